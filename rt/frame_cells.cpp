@@ -1,0 +1,8 @@
+// The frame's cells, with their values when the program is loaded.
+#include "rt/frame.h"
+
+RtExitHook exit_hook = nullptr;
+uint16_t exit_status = 0;
+CodeLocation error_location = {0, 0};
+uint16_t io_result = 0;
+uint16_t stack_floor = 0;

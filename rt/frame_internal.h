@@ -1,0 +1,15 @@
+// State shared by the frame's own files.
+#pragma once
+
+#include <cstdint>
+
+#include "dos/dos.h"
+
+// Vectors in place before rt_start, put back by rt_terminate.
+extern DosVectors rt_saved_vectors;
+
+// Highest stack address of the program, taken in rt_start; 0 before it.
+extern uintptr_t rt_stack_top;
+
+// Set from the moment rt_terminate is entered: a break then is ignored.
+extern bool rt_terminating;

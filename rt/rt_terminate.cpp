@@ -1,0 +1,77 @@
+// The termination sequence: every end of a program runs through here.
+#include "dos/dos.h"
+#include "rt/frame.h"
+#include "rt/frame_internal.h"
+#include "rt/text_stream.h"
+
+CodeLocation rt_location_of(const void* where) {
+    if (where == nullptr) return {0, 0};
+    // Linear offset L in the image as segment:offset with segment * 16 + offset
+    // = L, the offset kept below 10000h.
+    uintptr_t l = reinterpret_cast<uintptr_t>(where) - dos_image_base();
+    return {static_cast<uint16_t>((l >> 16) << 12), static_cast<uint16_t>(l & 0xFFFF)};
+}
+
+namespace {
+
+void put_hex4(uint16_t v) {
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        unsigned d = (v >> shift) & 0xF;
+        dos_direct_out(static_cast<uint8_t>(d < 10 ? '0' + d : 'A' + d - 10));
+    }
+}
+
+void put_text(const char* s) {
+    while (*s) dos_direct_out(static_cast<uint8_t>(*s++));
+}
+
+// "Runtime error NNN at SSSS:OOOO!" CR LF, one character at a time.
+void report() {
+    unsigned code = exit_status & 0xFF;
+    put_text("Runtime error ");
+    dos_direct_out(static_cast<uint8_t>('0' + code / 100));
+    dos_direct_out(static_cast<uint8_t>('0' + code / 10 % 10));
+    dos_direct_out(static_cast<uint8_t>('0' + code % 10));
+    put_text(" at ");
+    put_hex4(error_location.segment);
+    dos_direct_out(':');
+    put_hex4(error_location.offset);
+    put_text("!\r\n");
+}
+
+// How far a termination has got; a fault inside the sequence must not run the
+// closing steps twice.
+enum Stage { not_started, running_hooks, closing };
+Stage stage = not_started;
+
+} // namespace
+
+void rt_terminate(uint16_t code, const void* where) {
+    if (!rt_terminating) stage = not_started;
+    rt_terminating = true;
+    exit_status = code;
+    error_location = rt_location_of(where);
+    if (stage == closing) dos_exit(static_cast<uint8_t>(exit_status));
+    stage = running_hooks;
+
+    while (exit_hook != nullptr) {
+        RtExitHook hook = exit_hook;
+        exit_hook = nullptr;
+        io_result = 0;
+        hook();
+    }
+
+    stage = closing;
+    text_close(ConsoleIn);
+    // A failing last write of ConsoleOut shows only in io_result. A run that
+    // would end with success then ends with that failure's code instead: its
+    // output is lost, and the report would go to the same failing output.
+    io_result = 0;
+    text_close(ConsoleOut);
+    if (io_result != 0 && (exit_status & 0xFF) == 0 && rt_location_is_nil(error_location))
+        exit_status = io_result;
+
+    dos_set_vectors(rt_saved_vectors);
+    if (!rt_location_is_nil(error_location)) report();
+    dos_exit(static_cast<uint8_t>(exit_status));
+}

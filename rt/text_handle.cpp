@@ -1,0 +1,86 @@
+// The operation slots of a stream over a platform handle.
+#include "dos/dos.h"
+#include "rt/frame.h"
+#include "rt/text_stream.h"
+
+uint16_t text_handle_open(TextStream& f) {
+    f.handle = f.mode == text_mode_input ? 0 : 1;
+    if (f.name[0] != 0) {
+        DosHandle h = 0;
+        uint16_t r = f.mode == text_mode_input   ? dos_open(f.name, dos_access_read, h)
+                     : f.mode == text_mode_inout ? dos_open(f.name, dos_access_read_write, h)
+                                                 : dos_create(f.name, h);
+        if (r != 0) return r;
+        f.handle = h;
+    }
+    if (f.mode == text_mode_input) {
+        f.io_fn = text_handle_fill;
+        f.flush_fn = nullptr;
+    } else {
+        bool device = false;
+        if (dos_is_device(f.handle, device) != 0) device = false; // not reported
+        if (device) {
+            f.io_fn = text_handle_write_device;
+            f.flush_fn = text_handle_write_device;
+        } else {
+            if (f.mode == text_mode_inout) text_append_seek(f);
+            f.io_fn = text_handle_write;
+            f.flush_fn = nullptr;
+        }
+        f.mode = text_mode_output;
+    }
+    f.close_fn = text_handle_close;
+    return 0;
+}
+
+void text_append_seek(TextStream& f) {
+    // A text file may end in Ctrl-Z; appending starts at the first one in the
+    // last 128 bytes, cutting it and what follows. Failures leave the position
+    // wherever they leave it.
+    uint32_t size = 0;
+    if (dos_seek(f.handle, 0, dos_seek_end, size) != 0) return;
+    uint32_t from = size > f.buf_size ? size - f.buf_size : 0;
+    uint32_t at = 0;
+    if (dos_seek(f.handle, static_cast<int32_t>(from), dos_seek_set, at) != 0) return;
+    uint16_t got = 0;
+    if (dos_read(f.handle, f.buffer, f.buf_size, got) != 0) return;
+    for (uint16_t i = 0; i < got; ++i) {
+        if (f.buffer[i] == 0x1A) {
+            uint16_t none = 0;
+            if (dos_seek(f.handle, static_cast<int32_t>(from + i), dos_seek_set, at) == 0)
+                dos_write(f.handle, f.buffer, 0, none);
+            return;
+        }
+    }
+}
+
+uint16_t text_handle_fill(TextStream& f) {
+    uint16_t got = 0;
+    uint16_t r = dos_read(f.handle, f.buffer, f.buf_size, got);
+    f.buf_pos = 0;
+    f.buf_end = r == 0 ? got : 0;
+    return r;
+}
+
+namespace {
+
+// Writes the waiting bytes; they count as gone whatever happens.
+uint16_t write_waiting(TextStream& f, bool short_is_failure) {
+    uint16_t n = f.buf_pos;
+    f.buf_pos = 0;
+    uint16_t written = 0;
+    uint16_t r = dos_write(f.handle, f.buffer, n, written);
+    if (r != 0) return r;
+    if (short_is_failure && written < n) return rt_err_disk_write;
+    return 0;
+}
+
+} // namespace
+
+uint16_t text_handle_write(TextStream& f) { return write_waiting(f, true); }
+uint16_t text_handle_write_device(TextStream& f) { return write_waiting(f, false); }
+
+uint16_t text_handle_close(TextStream& f) {
+    if (f.handle <= 4) return 0; // the standard handles stay open
+    return dos_close(f.handle);
+}

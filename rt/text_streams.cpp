@@ -1,0 +1,4 @@
+#include "rt/text_stream.h"
+
+TextStream ConsoleIn;
+TextStream ConsoleOut;
