@@ -22,7 +22,7 @@ extern "C" char __executable_start; // first byte of the image, set by the linke
 
 namespace {
 
-DosVectors current{};                   // what dos_get_vectors reports
+DosVectors current{};                    // what dos_get_vectors reports
 volatile sig_atomic_t break_pending = 0; // set by the SIGINT handler only
 
 struct SavedSignals {
@@ -78,7 +78,9 @@ uint16_t dos_error_of(int e) {
     }
 }
 
-void on_sigint(int) { break_pending = 1; }
+void on_sigint(int) {
+    break_pending = 1;
+}
 
 void on_sigfpe(int, siginfo_t* info, void*) {
     if (current.divide_error) current.divide_error(info->si_addr);
@@ -86,7 +88,9 @@ void on_sigfpe(int, siginfo_t* info, void*) {
     raise(SIGFPE);
 }
 
-bool break_armed() { return current.break_key != nullptr; }
+bool break_armed() {
+    return current.break_key != nullptr;
+}
 
 // Takes a recorded break, if any. Returns only when the break vector returns.
 void take_break() {
@@ -247,9 +251,13 @@ void dos_direct_out(uint8_t ch) {
     }
 }
 
-void dos_exit(uint8_t code) { _exit(code); }
+void dos_exit(uint8_t code) {
+    _exit(code);
+}
 
-void dos_get_vectors(DosVectors& out) { out = current; }
+void dos_get_vectors(DosVectors& out) {
+    out = current;
+}
 
 void dos_set_vectors(const DosVectors& v) {
     if (!original.saved) {
@@ -298,4 +306,6 @@ void dos_set_vectors(const DosVectors& v) {
     }
 }
 
-uintptr_t dos_image_base() { return reinterpret_cast<uintptr_t>(&__executable_start); }
+uintptr_t dos_image_base() {
+    return reinterpret_cast<uintptr_t>(&__executable_start);
+}

@@ -11,7 +11,9 @@ struct CodeLocation {
     uint16_t offset;
 };
 
-constexpr bool rt_location_is_nil(CodeLocation l) { return l.segment == 0 && l.offset == 0; }
+constexpr bool rt_location_is_nil(CodeLocation l) {
+    return l.segment == 0 && l.offset == 0;
+}
 
 // Run-time error codes raised by the run-time itself.
 enum : uint16_t {
@@ -34,11 +36,11 @@ enum : uint16_t {
 
 // The frame's cells, one set per program.
 using RtExitHook = void (*)();
-extern RtExitHook exit_hook;       // called by rt_terminate before the streams close
-extern uint16_t exit_status;       // low 8 bits become the process exit code
+extern RtExitHook exit_hook;        // called by rt_terminate before the streams close
+extern uint16_t exit_status;        // low 8 bits become the process exit code
 extern CodeLocation error_location; // nil: no error, no report
-extern uint16_t io_result;         // pending I/O error, 0 when none
-extern uint16_t stack_floor;       // lowest stack offset rt_stack_check allows
+extern uint16_t io_result;          // pending I/O error, 0 when none
+extern uint16_t stack_floor;        // lowest stack offset rt_stack_check allows
 
 // Bytes of stack a program runs on, and how many of them rt_stack_check keeps back.
 constexpr uint32_t rt_stack_size = 16384;

@@ -3,7 +3,9 @@
 #include "rt/frame.h"
 #include "rt/frame_internal.h"
 
-void rt_error_at(uint16_t code, const void* return_point) { rt_terminate(code, return_point); }
+void rt_error_at(uint16_t code, const void* return_point) {
+    rt_terminate(code, return_point);
+}
 
 RT_ENTRY void rt_io_check() {
     if (io_result != 0) rt_error_at(io_result, RT_RETURN_POINT());
@@ -26,8 +28,14 @@ RT_ENTRY void rt_range_check(int32_t value, int32_t low, int32_t high) {
     if (value < low || value > high) rt_error_at(rt_err_range_check, RT_RETURN_POINT());
 }
 
-RT_ENTRY void rt_overflow_error() { rt_error_at(rt_err_arith_overflow, RT_RETURN_POINT()); }
+RT_ENTRY void rt_overflow_error() {
+    rt_error_at(rt_err_arith_overflow, RT_RETURN_POINT());
+}
 
-RT_ENTRY void rt_halt(uint16_t code) { rt_terminate(code, nullptr); }
+RT_ENTRY void rt_halt(uint16_t code) {
+    rt_terminate(code, nullptr);
+}
 
-RT_ENTRY void rt_run_error(uint16_t code) { rt_error_at(code, RT_RETURN_POINT()); }
+RT_ENTRY void rt_run_error(uint16_t code) {
+    rt_error_at(code, RT_RETURN_POINT());
+}

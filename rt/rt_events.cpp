@@ -19,4 +19,6 @@ uint16_t rt_on_critical_error(uint8_t function, uint16_t device_error) {
     return static_cast<uint16_t>(rt_err_critical_base + (device_error & 0x1F));
 }
 
-void rt_on_overlay_trap(const void* return_point) { rt_terminate(rt_err_overlay, return_point); }
+void rt_on_overlay_trap(const void* return_point) {
+    rt_terminate(rt_err_overlay, return_point);
+}

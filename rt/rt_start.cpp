@@ -11,7 +11,8 @@ namespace {
 template <class T>
 void zero(T& object) {
     auto* p = reinterpret_cast<volatile uint8_t*>(&object);
-    for (unsigned i = 0; i < sizeof(T); ++i) p[i] = 0;
+    for (unsigned i = 0; i < sizeof(T); ++i)
+        p[i] = 0;
 }
 
 constexpr uint8_t no_name[1] = {0};

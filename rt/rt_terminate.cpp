@@ -22,7 +22,8 @@ void put_hex4(uint16_t v) {
 }
 
 void put_text(const char* s) {
-    while (*s) dos_direct_out(static_cast<uint8_t>(*s++));
+    while (*s)
+        dos_direct_out(static_cast<uint8_t>(*s++));
 }
 
 // "Runtime error NNN at SSSS:OOOO!" CR LF, one character at a time.

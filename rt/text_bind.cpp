@@ -12,7 +12,8 @@ void text_bind(TextStream& f, const uint8_t* name) {
     f.io_fn = nullptr;
     f.flush_fn = nullptr;
     f.close_fn = nullptr;
-    for (auto& b : f.user_data) b = 0;
+    for (auto& b : f.user_data)
+        b = 0;
     unsigned length = name != nullptr ? name[0] : 0;
     unsigned n = 0;
     while (n < length && n < text_name_size - 1 && name[1 + n] != 0) {

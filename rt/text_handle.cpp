@@ -77,8 +77,12 @@ uint16_t write_waiting(TextStream& f, bool short_is_failure) {
 
 } // namespace
 
-uint16_t text_handle_write(TextStream& f) { return write_waiting(f, true); }
-uint16_t text_handle_write_device(TextStream& f) { return write_waiting(f, false); }
+uint16_t text_handle_write(TextStream& f) {
+    return write_waiting(f, true);
+}
+uint16_t text_handle_write_device(TextStream& f) {
+    return write_waiting(f, false);
+}
 
 uint16_t text_handle_close(TextStream& f) {
     if (f.handle <= 4) return 0; // the standard handles stay open

@@ -27,9 +27,15 @@ void open_as(TextStream& f, uint16_t requested) {
 
 } // namespace
 
-void text_open_read(TextStream& f) { open_as(f, text_mode_input); }
-void text_open_write(TextStream& f) { open_as(f, text_mode_output); }
-void text_open_append(TextStream& f) { open_as(f, text_mode_inout); }
+void text_open_read(TextStream& f) {
+    open_as(f, text_mode_input);
+}
+void text_open_write(TextStream& f) {
+    open_as(f, text_mode_output);
+}
+void text_open_append(TextStream& f) {
+    open_as(f, text_mode_inout);
+}
 
 void text_close(TextStream& f) {
     if (f.mode == text_mode_output) {

@@ -17,10 +17,12 @@ bool put(TextStream& f, const uint8_t* bytes, uint16_t count) {
         uint16_t n = count < room ? count : room;
         uint8_t* to = f.buffer + f.buf_pos;
         if (bytes != nullptr) {
-            for (uint16_t i = 0; i < n; ++i) to[i] = bytes[i];
+            for (uint16_t i = 0; i < n; ++i)
+                to[i] = bytes[i];
             bytes += n;
         } else {
-            for (uint16_t i = 0; i < n; ++i) to[i] = ' ';
+            for (uint16_t i = 0; i < n; ++i)
+                to[i] = ' ';
         }
         f.buf_pos = static_cast<uint16_t>(f.buf_pos + n);
         count = static_cast<uint16_t>(count - n);
@@ -35,7 +37,9 @@ bool put(TextStream& f, const uint8_t* bytes, uint16_t count) {
 
 } // namespace
 
-bool text_put_spaces(TextStream& f, uint16_t count) { return put(f, nullptr, count); }
+bool text_put_spaces(TextStream& f, uint16_t count) {
+    return put(f, nullptr, count);
+}
 bool text_put_chars(TextStream& f, const uint8_t* bytes, uint16_t count) {
     return put(f, bytes, count);
 }

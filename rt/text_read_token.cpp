@@ -13,7 +13,8 @@ struct TokenConsumer {
     bool consume(const uint8_t* p, uint16_t n, uint16_t& used) {
         uint16_t i = 0;
         if (!collecting) {
-            while (i < n && p[i] <= 0x20 && p[i] != text_eof) ++i;
+            while (i < n && p[i] <= 0x20 && p[i] != text_eof)
+                ++i;
             used = i;
             if (i == n) return false;
             if (p[i] == text_eof) return true; // the token is empty; Ctrl-Z stays

@@ -31,8 +31,8 @@ bool text_scan(TextStream& f, Consumer& consumer) {
             if (f.buf_pos == f.buf_end) return true;
         }
         uint16_t used = 0;
-        bool done =
-            consumer.consume(f.buffer + f.buf_pos, static_cast<uint16_t>(f.buf_end - f.buf_pos), used);
+        bool done = consumer.consume(f.buffer + f.buf_pos,
+                                     static_cast<uint16_t>(f.buf_end - f.buf_pos), used);
         f.buf_pos = static_cast<uint16_t>(f.buf_pos + used);
         if (done) return true;
     }

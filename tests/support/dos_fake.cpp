@@ -1,0 +1,254 @@
+#include "tests/support/dos_fake.h"
+
+#include <csetjmp>
+#include <map>
+
+#include "rt/frame.h"
+
+extern "C" char __executable_start;
+
+namespace {
+
+struct Armed {
+    FakeFault fault;
+    unsigned seen = 0;
+};
+
+FakeHandle handles[8];
+std::map<std::string, FakeHandle> files;
+std::map<int, std::string> open_names; // handle -> file name
+std::vector<Armed> faults;
+std::vector<FakeCall> calls;
+std::string direct;
+DosVectors vectors{};
+std::jmp_buf* exit_target = nullptr;
+int exit_code = 0;
+
+FakeHandle* find(DosHandle h) {
+    if (h >= 8 || !handles[h].open) return nullptr;
+    if (auto it = open_names.find(h); it != open_names.end()) return &files[it->second];
+    return &handles[h];
+}
+
+// The scripted outcome for this call, if any.
+const FakeFault* scripted(uint8_t function, DosHandle h) {
+    const FakeFault* hit = nullptr;
+    for (auto& a : faults) {
+        if (a.fault.function != function || (a.fault.handle >= 0 && a.fault.handle != h)) continue;
+        ++a.seen;
+        if (a.seen == a.fault.nth || (a.fault.persistent && a.seen > a.fault.nth)) hit = &a.fault;
+    }
+    return hit;
+}
+
+uint16_t fail_with(const FakeFault& f, uint8_t function) {
+    if (f.kind == FakeFault::device_error)
+        return vectors.critical_error ? vectors.critical_error(function, f.code)
+                                      : uint16_t{dos_err_general_failure};
+    return f.code;
+}
+
+uint16_t record(uint8_t function, DosHandle h, uint16_t requested, uint16_t result,
+                uint16_t count) {
+    calls.push_back({function, h, requested, result, count});
+    return result;
+}
+
+// Runs a break fault before the request; the break vector may not return.
+const FakeFault* with_break(uint8_t function, DosHandle h) {
+    const FakeFault* f = scripted(function, h);
+    if (f && f->kind == FakeFault::break_key) {
+        if (vectors.break_key) vectors.break_key();
+        return nullptr;
+    }
+    return f;
+}
+
+} // namespace
+
+void fake_reset() {
+    for (auto& h : handles)
+        h = FakeHandle{};
+    handles[0].open = handles[1].open = handles[2].open = true;
+    files.clear();
+    open_names.clear();
+    faults.clear();
+    calls.clear();
+    direct.clear();
+    vectors = DosVectors{};
+    exit_hook = nullptr;
+    exit_status = 0;
+    error_location = {0, 0};
+    io_result = 0;
+    stack_floor = 0;
+}
+
+FakeHandle& fake_handle(int h) {
+    return handles[h];
+}
+FakeHandle& fake_file(const std::string& name) {
+    return files[name];
+}
+void fake_fault(const FakeFault& f) {
+    faults.push_back({f, 0});
+}
+const std::vector<FakeCall>& fake_calls() {
+    return calls;
+}
+std::vector<FakeCall> fake_calls_of(uint8_t function) {
+    std::vector<FakeCall> out;
+    for (auto& c : calls)
+        if (c.function == function) out.push_back(c);
+    return out;
+}
+const std::string& fake_direct_out() {
+    return direct;
+}
+const DosVectors& fake_vectors() {
+    return vectors;
+}
+
+FakeExit fake_run(const std::function<void()>& body) {
+    std::jmp_buf target;
+    std::jmp_buf* outer = exit_target;
+    exit_target = &target;
+    FakeExit result{false, 0};
+    if (setjmp(target) == 0) {
+        body();
+    } else {
+        result = {true, exit_code};
+    }
+    exit_target = outer;
+    return result;
+}
+
+uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
+    got = 0;
+    const FakeFault* f = with_break(dos_fn_read, h);
+    if (f) return record(dos_fn_read, h, n, fail_with(*f, dos_fn_read), 0);
+    FakeHandle* fh = find(h);
+    if (!fh) return record(dos_fn_read, h, n, dos_err_invalid_handle, 0);
+    std::size_t limit = n;
+    if (fh->fill_index < fh->fills.size())
+        limit = std::min<std::size_t>(limit, fh->fills[fh->fill_index++]);
+    std::size_t pos = open_names.count(h) ? fh->position : fh->read_pos;
+    std::size_t k = std::min(limit, fh->input.size() - std::min(pos, fh->input.size()));
+    for (std::size_t i = 0; i < k; ++i)
+        buf[i] = static_cast<uint8_t>(fh->input[pos + i]);
+    if (open_names.count(h))
+        fh->position += k;
+    else
+        fh->read_pos += k;
+    got = static_cast<uint16_t>(k);
+    return record(dos_fn_read, h, n, 0, got);
+}
+
+uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& written) {
+    written = 0;
+    const FakeFault* f = with_break(dos_fn_write, h);
+    uint16_t accept = n;
+    if (f && f->kind == FakeFault::short_count) {
+        accept = std::min(n, f->code);
+    } else if (f) {
+        return record(dos_fn_write, h, n, fail_with(*f, dos_fn_write), 0);
+    }
+    FakeHandle* fh = find(h);
+    if (!fh) return record(dos_fn_write, h, n, dos_err_invalid_handle, 0);
+    if (fh->short_after != UINT32_MAX) {
+        uint32_t room = fh->short_after;
+        accept = static_cast<uint16_t>(std::min<uint32_t>(accept, room));
+        fh->short_after -= accept;
+    }
+    if (open_names.count(h)) {
+        // A named file: written at its position; nothing written cuts it there.
+        if (n == 0) fh->input.resize(std::min(fh->position, fh->input.size()));
+        if (fh->input.size() < fh->position + accept) fh->input.resize(fh->position + accept);
+        fh->input.replace(fh->position, accept, reinterpret_cast<const char*>(buf), accept);
+        fh->position += accept;
+        fh->output = fh->input;
+    } else {
+        fh->output.append(reinterpret_cast<const char*>(buf), accept);
+    }
+    written = accept;
+    return record(dos_fn_write, h, n, 0, written);
+}
+
+uint16_t dos_is_device(DosHandle h, bool& device) {
+    device = false;
+    const FakeFault* f = scripted(dos_fn_ioctl, h);
+    if (f) return record(dos_fn_ioctl, h, 0, fail_with(*f, dos_fn_ioctl), 0);
+    FakeHandle* fh = find(h);
+    if (!fh) return record(dos_fn_ioctl, h, 0, dos_err_invalid_handle, 0);
+    if (fh->device_query_fails) return record(dos_fn_ioctl, h, 0, dos_err_invalid_function, 0);
+    device = fh->device;
+    return record(dos_fn_ioctl, h, 0, 0, device);
+}
+
+uint16_t dos_close(DosHandle h) {
+    const FakeFault* f = scripted(dos_fn_close, h);
+    if (f) return record(dos_fn_close, h, 0, fail_with(*f, dos_fn_close), 0);
+    if (h >= 8 || !handles[h].open) return record(dos_fn_close, h, 0, dos_err_invalid_handle, 0);
+    handles[h].open = false;
+    open_names.erase(h);
+    return record(dos_fn_close, h, 0, 0, 0);
+}
+
+namespace {
+uint16_t open_named(const char* name, bool create, uint8_t function, DosHandle& h) {
+    const FakeFault* f = scripted(function, 0xFFFF);
+    if (f) return record(function, 0, 0, fail_with(*f, function), 0);
+    if (!create && !files.count(name)) return record(function, 0, 0, dos_err_file_not_found, 0);
+    for (DosHandle i = 5; i < 8; ++i) {
+        if (!handles[i].open) {
+            handles[i] = FakeHandle{};
+            handles[i].open = true;
+            open_names[i] = name;
+            FakeHandle& file = files[name];
+            if (create) file.input.clear(), file.output.clear();
+            file.position = 0;
+            h = i;
+            return record(function, i, 0, 0, 0);
+        }
+    }
+    return record(function, 0, 0, dos_err_too_many_open_files, 0);
+}
+} // namespace
+
+uint16_t dos_open(const char* name, uint8_t, DosHandle& h) {
+    return open_named(name, false, dos_fn_open, h);
+}
+uint16_t dos_create(const char* name, DosHandle& h) {
+    return open_named(name, true, dos_fn_create, h);
+}
+
+uint16_t dos_seek(DosHandle h, int32_t offset, uint8_t whence, uint32_t& pos) {
+    FakeHandle* fh = find(h);
+    if (!fh || !open_names.count(h)) return record(dos_fn_seek, h, 0, dos_err_invalid_handle, 0);
+    int64_t base = whence == dos_seek_set   ? 0
+                   : whence == dos_seek_cur ? int64_t(fh->position)
+                                            : int64_t(fh->input.size());
+    fh->position = static_cast<std::size_t>(base + offset);
+    pos = static_cast<uint32_t>(fh->position);
+    return record(dos_fn_seek, h, 0, 0, 0);
+}
+
+void dos_direct_out(uint8_t ch) {
+    direct.push_back(static_cast<char>(ch));
+}
+
+void dos_exit(uint8_t code) {
+    exit_code = code;
+    if (exit_target) std::longjmp(*exit_target, 1);
+    std::_Exit(code);
+}
+
+void dos_get_vectors(DosVectors& out) {
+    out = vectors;
+}
+void dos_set_vectors(const DosVectors& v) {
+    vectors = v;
+}
+
+uintptr_t dos_image_base() {
+    return reinterpret_cast<uintptr_t>(&__executable_start);
+}
