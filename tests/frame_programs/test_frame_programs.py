@@ -1,0 +1,61 @@
+"""Small programs under the real frame: locations, the stack check and the
+divide-error trap, run as real processes."""
+import os
+import re
+import subprocess
+import unittest
+
+BIN = os.path.join(os.environ.get("CONSOLE_RT_BIN", "build/default"), "tests")
+REPORT = re.compile(rb"Runtime error (\d{3}) at ([0-9A-F]{4}):([0-9A-F]{4})!\r\n$")
+
+
+def run(name, stdin):
+    p = subprocess.run([os.path.join(BIN, name)], input=stdin, capture_output=True, timeout=20)
+    return p.returncode, p.stdout
+
+
+def location(out):
+    m = REPORT.search(out)
+    assert m, out
+    return int(m.group(2), 16), int(m.group(3), 16)
+
+
+def source_line(binary, seg, off):
+    linear = seg * 16 + off
+    p = subprocess.run(["addr2line", "-e", os.path.join(BIN, binary), hex(linear - 1)],
+                       capture_output=True, text=True, timeout=20)
+    path, _, line = p.stdout.strip().rpartition(":")
+    with open(path, encoding="utf-8") as f:
+        return f.read().splitlines()[int(line.split()[0]) - 1]
+
+
+class Locations(unittest.TestCase):
+    def test_each_site_has_its_own_stable_location_in_segment_0000(self):
+        first = [run("two_checks", b"1\r\n") for _ in range(2)]
+        second = [run("two_checks", b"2\r\n") for _ in range(2)]
+        self.assertEqual(first[0], first[1])
+        self.assertEqual(second[0], second[1])
+        self.assertEqual((first[0][0], second[0][0]), (7, 8))
+        a, b = location(first[0][1]), location(second[0][1])
+        self.assertNotEqual(a, b)
+        self.assertEqual((a[0], b[0]), (0, 0))
+        self.assertIn("rt_run_error(7)", source_line("two_checks", *a))
+        self.assertIn("rt_io_check()", source_line("two_checks", *b))
+
+    def test_stack_check(self):
+        for n, code in [(0, 0), (15000, 0), (16000, 202), (65024, 202)]:
+            rc, out = run("stack_check", b"%d\r\n" % n)
+            self.assertEqual(rc, code, n)
+            if code:
+                self.assertRegex(out, REPORT)
+                self.assertIn("rt_stack_check(", source_line("stack_check", *location(out)))
+
+    def test_divide_error_is_200_at_the_faulting_instruction(self):
+        rc, out = run("divide_error", b"0\r\n")
+        self.assertEqual(rc, 200)
+        self.assertIn("a / b", source_line("divide_error", *location(out)))
+        self.assertEqual(run("divide_error", b"7\r\n"), (0, b"14\r\n"))
+
+
+if __name__ == "__main__":
+    unittest.main()
