@@ -67,10 +67,13 @@ void rt_terminate(uint16_t code, const void* where) {
     // A failing last write of ConsoleOut shows only in io_result. A run that
     // would end with success then ends with that failure's code instead: its
     // output is lost, and the report would go to the same failing output.
+    uint16_t pending = io_result;
     io_result = 0;
     text_close(ConsoleOut);
-    if (io_result != 0 && (exit_status & 0xFF) == 0 && rt_location_is_nil(error_location))
-        exit_status = io_result;
+    uint16_t failed = io_result;
+    if (failed == 0) io_result = pending;
+    if (failed != 0 && (exit_status & 0xFF) == 0 && rt_location_is_nil(error_location))
+        exit_status = failed;
 
     dos_set_vectors(rt_saved_vectors);
     if (!rt_location_is_nil(error_location)) report();
