@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Installs a built tree into a temporary prefix and checks what a user and a
+# developer get from it:
+#   - the version is the same in project(), the package version file, the
+#     pkg-config file and CHANGELOG.md;
+#   - each chief header compiles on its own from the installed include dir;
+#   - the example builds against the installed package with find_package and
+#     with pkg-config, and both binaries give the expected bytes and exit codes,
+#     including run-time error reports whose locations lead to the right source
+#     lines through addr2line;
+#   - every manual page renders through groff and man -l without a warning
+#     (and mandoc -T lint, where mandoc is installed), the installed pages are
+#     found by man, and each program page quotes that program's real output.
+#
+# Usage: check_install.sh BUILD_DIR
+set -uo pipefail
+
+if [[ $# -ne 1 || ! -f $1/CMakeCache.txt ]]; then
+    echo "usage: $0 BUILD_DIR (a configured and built tree)" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+src=$(cd "$(dirname "$0")/../.." && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+export LC_ALL=C.UTF-8 MANWIDTH=80
+
+checks=0
+failures=0
+pass() { checks=$((checks + 1)); }
+fail() {
+    checks=$((checks + 1))
+    failures=$((failures + 1))
+    echo "FAIL: $*" >&2
+}
+# check DESCRIPTION COMMAND...: passes when the command succeeds.
+check() {
+    local what=$1
+    shift
+    if "$@"; then pass; else fail "$what"; fi
+}
+
+if ! cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+    cat "$tmp/install.log" >&2
+    echo "FAIL: cmake --install" >&2
+    exit 1
+fi
+
+programs=()
+for p in elapsed circle scholarship; do
+    [[ -x $build/programs/$p ]] && programs+=("$p")
+done
+
+# --- Layout -------------------------------------------------------------------
+pc=$(find "$prefix" -name console_rt.pc -print -quit)
+config=$(find "$prefix" -name console_rtConfig.cmake -print -quit)
+[[ -n $pc ]] && pass || fail "console_rt.pc not installed"
+[[ -n $config ]] && pass || fail "console_rtConfig.cmake not installed"
+libdir=$(dirname "$(dirname "${pc:-$prefix/lib/pkgconfig/x}")")
+for f in "$libdir/libconsole_rt.a" "$libdir/libconsole_rt_dos.a" \
+    "$prefix/share/man/man3/console_rt.3"; do
+    [[ -f $f ]] && pass || fail "missing ${f#"$prefix"/}"
+done
+for p in "${programs[@]}"; do
+    [[ -x $prefix/bin/$p ]] && pass || fail "missing bin/$p"
+    [[ -f $prefix/share/man/man1/$p.1 ]] && pass || fail "missing share/man/man1/$p.1"
+done
+for dir in rt real6 real6/detail dos; do
+    for h in "$src"/$dir/*.h; do
+        [[ -e $h ]] || continue
+        [[ -f $prefix/include/console_rt/$dir/${h##*/} ]] && pass ||
+            fail "header $dir/${h##*/} not installed"
+    done
+done
+
+# --- One version everywhere ---------------------------------------------------
+version=$(sed -n 's/^project(console_rt VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+pc_version=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --modversion console_rt 2>/dev/null)
+pkg_version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$(dirname "$config")/console_rtConfigVersion.cmake" 2>/dev/null)
+[[ -n $version && $pc_version == "$version" ]] && pass ||
+    fail "pkg-config version '$pc_version', project() version '$version'"
+[[ $pkg_version == "$version" ]] && pass || fail "package version '$pkg_version', project() '$version'"
+grep -q "^## \[$version\] - " "$src/CHANGELOG.md" && pass || fail "CHANGELOG.md has no entry for $version"
+
+# --- The chief headers stand on their own, with what they include -------------
+for h in rt/frame.h rt/text_stream.h rt/int_text.h rt/short_string.h \
+    real6/real6.h real6/real6_text.h dos/dos.h; do
+    if printf '#include "%s"\n' "$h" | g++ -std=c++20 -fsyntax-only -Wall -Wextra \
+        -I"$prefix/include/console_rt" -x c++ - 2>"$tmp/header.log"; then
+        pass
+    else
+        cat "$tmp/header.log" >&2
+        fail "installed header $h does not compile on its own"
+    fi
+done
+
+# --- The example, built against the installed package --------------------------
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+if cmake -S "$src/examples" -B "$tmp/square-cmake" "${generator[@]}" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$tmp/cmake.log" 2>&1 &&
+    cmake --build "$tmp/square-cmake" >>"$tmp/cmake.log" 2>&1; then
+    pass
+else
+    cat "$tmp/cmake.log" >&2
+    fail "example with find_package(console_rt)"
+fi
+
+flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs console_rt)
+# shellcheck disable=SC2086 # the flags are words
+if g++ -std=c++20 -O2 -g "$src/examples/square.cpp" $flags -o "$tmp/square-pc" 2>"$tmp/pc.log"; then
+    pass
+else
+    cat "$tmp/pc.log" >&2
+    fail "example with pkg-config ($flags)"
+fi
+
+# The source line of a "// check: NAME" mark in the example.
+mark_line() { grep -n "// check: $1" "$src/examples/square.cpp" | cut -d: -f1; }
+
+# run_case BINARY INPUT EXPECTED_RC EXPECTED_OUTPUT [MARK]: runs the binary on
+# INPUT and compares its output bytes and exit code. With MARK, the output ends
+# in a run-time error report whose location, through addr2line, must be the
+# marked line of the example.
+run_case() {
+    local bin=$1 input=$2 want_rc=$3 want=$4 mark=${5:-} rc loc seg off line got_line
+    printf '%b' "$input" >"$tmp/in"
+    "$bin" <"$tmp/in" >"$tmp/out"
+    rc=$?
+    if [[ -n $mark ]]; then
+        loc=$(tail -c 16 "$tmp/out" | sed -n 's/^ at \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)!\r$/\1 \2/p')
+        read -r seg off <<<"$loc"
+        want=$want" at $seg:$off!\r\n"
+        if [[ -n $loc ]]; then
+            line=$(mark_line "$mark")
+            got_line=$(addr2line -e "$bin" "$(printf '%x' $((16#$seg * 16 + 16#$off - 1)))" |
+                sed -n 's/^.*square\.cpp:\([0-9]*\).*$/\1/p')
+            [[ $got_line == "$line" ]] && pass ||
+                fail "${bin##*/} on '$input': report $seg:$off leads to line '$got_line', not $line"
+        fi
+    fi
+    printf '%b' "$want" >"$tmp/want"
+    if cmp -s "$tmp/want" "$tmp/out" && [[ $rc == "$want_rc" ]]; then
+        pass
+    else
+        fail "${bin##*/} on '$input': exit $rc (want $want_rc), output:"
+        od -c "$tmp/out" | head -8 >&2
+    fi
+}
+
+for bin in "$tmp/square-cmake/square" "$tmp/square-pc"; do
+    [[ -x $bin ]] || continue
+    run_case "$bin" '12\r\n' 0 'n=n*n = 144\r\nroot of n < 10\r\n'
+    run_case "$bin" '  \r\n\r\n $90 more\r\n' 0 'n=n*n = 20736\r\nroot of n >= 10\r\n'
+    run_case "$bin" '' 0 'n=n*n = 0\r\nroot of n < 10\r\n'
+    run_case "$bin" 'abc\r\n' 106 'n=Runtime error 106' read
+    run_case "$bin" '-4\r\n' 207 'n=n*n = 16\r\nRuntime error 207' root
+done
+
+# --- Manual pages -------------------------------------------------------------
+for page in "$src"/man/*.[1-9]; do
+    name=${page##*/}
+    groff -k -Tutf8 -ww -mandoc -z "$page" 2>"$tmp/lint.log"
+    [[ ! -s $tmp/lint.log ]] && pass || { cat "$tmp/lint.log" >&2; fail "groff warns on $name"; }
+    man --warnings=w -P cat -l "$page" >"$tmp/$name.txt" 2>"$tmp/lint.log"
+    [[ ! -s $tmp/lint.log && -s $tmp/$name.txt ]] && pass ||
+        { cat "$tmp/lint.log" >&2; fail "man -l warns on $name"; }
+    if command -v mandoc >/dev/null; then
+        mandoc -T lint -W warning "$page" >"$tmp/lint.log" 2>&1
+        [[ ! -s $tmp/lint.log ]] && pass || { cat "$tmp/lint.log" >&2; fail "mandoc lint on $name"; }
+    fi
+done
+command -v mandoc >/dev/null || echo "note: mandoc is not installed; mandoc -T lint skipped"
+
+for topic in 3:console_rt "${programs[@]/#/1:}"; do
+    MANPATH=$prefix/share/man man -w "${topic%%:*}" "${topic#*:}" >/dev/null 2>&1 && pass ||
+        fail "man does not find ${topic#*:}(${topic%%:*}) in the installed prefix"
+done
+
+# quotes PROGRAM INPUT: every line that PROGRAM writes for INPUT, read as code
+# page 866, stands in its rendered manual page.
+quotes() {
+    local p=$1 line
+    printf '%b' "$2" | "$prefix/bin/$p" | iconv -f CP866 -t UTF-8 | tr -d '\r' >"$tmp/said"
+    while IFS= read -r line; do
+        [[ -z $line ]] && continue
+        grep -qF -- "$line" "$tmp/$p.1.txt" && pass || fail "$p.1 does not quote '$line'"
+    done <"$tmp/said"
+}
+for p in "${programs[@]}"; do
+    case $p in
+    elapsed)
+        quotes elapsed '3700\r\n\r\n'
+        quotes elapsed '-3700\r\n\r\n'
+        ;;
+    circle)
+        quotes circle '3\r\n4\r\n5\r\n0\r\n\r\n'
+        quotes circle '1\r\n1\r\n1\r\n2\r\n\r\n'
+        ;;
+    scholarship)
+        quotes scholarship '4.5\r\n\r\n'
+        quotes scholarship '4\r\n\r\n'
+        quotes scholarship '3.5\r\n\r\n'
+        ;;
+    esac
+done
+
+if ((failures > 0)); then
+    echo "install check: $failures of $checks checks failed" >&2
+    exit 1
+fi
+echo "install check: all $checks checks good"
