@@ -116,6 +116,21 @@ void wait_ready(int fd, short events) {
     take_break();
 }
 
+// Read-ahead for standard input on a regular file: a system call costs far
+// more than the 128 bytes a fill asks for. The file offset is put back to what
+// the caller has consumed whenever anything else could see it (a seek, a close,
+// the end of the process), so nothing but the speed differs.
+struct ReadAhead {
+    uint8_t data[32768];
+    uint32_t pos, end;
+};
+ReadAhead ahead{};
+
+void give_back_read_ahead() {
+    if (ahead.pos < ahead.end) lseek(0, -off_t(ahead.end - ahead.pos), SEEK_CUR);
+    ahead.pos = ahead.end = 0;
+}
+
 uint16_t critical(uint8_t function, uint16_t device_error) {
     if (current.critical_error) return current.critical_error(function, device_error);
     return dos_err_general_failure;
@@ -139,6 +154,23 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
         return 0;
     }
     if (n == 0) return 0;
+    if (h == 0 && kind_of(0) == kind_file) {
+        if (ahead.pos == ahead.end) {
+            ssize_t r;
+            while ((r = read(0, ahead.data, sizeof ahead.data)) < 0 && errno == EINTR) {
+            }
+            if (r < 0)
+                return errno == EIO ? critical(dos_fn_read, dos_device_read_fault)
+                                    : dos_error_of(errno);
+            ahead.pos = 0;
+            ahead.end = static_cast<uint32_t>(r);
+        }
+        uint32_t k = ahead.end - ahead.pos < n ? ahead.end - ahead.pos : n;
+        __builtin_memcpy(buf, ahead.data + ahead.pos, k);
+        ahead.pos += k;
+        got = static_cast<uint16_t>(k);
+        return 0;
+    }
     // Leave room to turn a final LF into CR LF.
     uint16_t ask = (tty && n > 1) ? n - 1 : n;
     for (;;) {
@@ -209,6 +241,7 @@ uint16_t dos_is_device(DosHandle h, bool& device) {
 }
 
 uint16_t dos_close(DosHandle h) {
+    if (h == 0) give_back_read_ahead();
     if (h <= 2) std_kind[h] = kind_unknown;
     return close(h) == 0 ? 0 : dos_error_of(errno);
 }
@@ -239,6 +272,7 @@ uint16_t dos_create(const char* name, DosHandle& h) {
 }
 
 uint16_t dos_seek(DosHandle h, int32_t offset, uint8_t whence, uint32_t& pos) {
+    if (h == 0) give_back_read_ahead();
     int w = whence == dos_seek_set ? SEEK_SET : whence == dos_seek_cur ? SEEK_CUR : SEEK_END;
     off_t r = lseek(h, offset, w);
     if (r < 0) return dos_error_of(errno);
