@@ -286,6 +286,7 @@ void dos_direct_out(uint8_t ch) {
 }
 
 void dos_exit(uint8_t code) {
+    give_back_read_ahead();
     _exit(code);
 }
 
