@@ -1,0 +1,557 @@
+"""Shared helpers for the tests that run the real program binaries.
+
+The binaries live in $CONSOLE_RT_BIN/programs/<name>. Every run here is bounded
+by a timeout; a run that outlives it is killed and fails the test.
+
+Helpers:
+  run()          one run with stdin/stdout as regular files, pipes, closed
+                 descriptors, directories or devices, optional file size limit
+                 and an optional wrapper command (strace fault injection).
+  Terminal       the program on a pseudo-terminal (canonical mode with echo).
+  parse_report() the run-time error line at the end of the output.
+  source_line()  addr2line on a reported location.
+"""
+
+import os
+import platform
+import re
+import resource
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+CRLF = b"\r\n"
+TIMEOUT = 20.0  # seconds for one run; generous for the sanitizer build
+
+BIN_DIR = os.environ.get("CONSOLE_RT_BIN", "")
+SANITIZE = os.environ.get("CONSOLE_RT_SANITIZE", "0") not in ("", "0", "OFF", "off", "FALSE", "false")
+
+# ---------------------------------------------------------------------------
+# Binaries and texts
+
+
+def program_path(name):
+    return os.path.join(BIN_DIR, "programs", name)
+
+
+def require_program(name):
+    """The path of a program binary, or SkipTest when it has not been built."""
+    if not BIN_DIR:
+        raise unittest.SkipTest("CONSOLE_RT_BIN is not set (point it at a cmake build directory)")
+    path = program_path(name)
+    if not os.access(path, os.X_OK):
+        raise unittest.SkipTest(f"{name} is not built yet: no executable {path}")
+    return path
+
+
+def cp866(text):
+    """The code page 866 bytes of a text, as the programs write it."""
+    return text.encode("cp866")
+
+
+def show(data):
+    """Bytes for a failure message: repr plus the cp866 reading."""
+    try:
+        readable = data.decode("cp866")
+    except Exception:  # noqa: BLE001 - only for display
+        readable = "?"
+    return f"{data!r}\n      as cp866: {readable!r}"
+
+
+# ---------------------------------------------------------------------------
+# The run-time error line
+
+REPORT_RE = re.compile(rb"Runtime error (\d{3}) at ([0-9A-F]{4}):([0-9A-F]{4})!\r\n\Z")
+
+
+class Report:
+    def __init__(self, code, segment, offset):
+        self.code, self.segment, self.offset = code, segment, offset
+
+    @property
+    def location(self):
+        return (self.segment, self.offset)
+
+    @property
+    def linear(self):
+        return self.segment * 16 + self.offset
+
+    def __repr__(self):
+        return f"Runtime error {self.code:03d} at {self.segment:04X}:{self.offset:04X}"
+
+
+def parse_report(out):
+    """(dialogue bytes, Report) when out ends in a well-formed report line,
+    else (out, None)."""
+    m = REPORT_RE.search(out)
+    if not m:
+        return out, None
+    return out[: m.start()], Report(int(m.group(1)), int(m.group(2), 16), int(m.group(3), 16))
+
+
+def report_line(code, location):
+    seg, off = location
+    return b"Runtime error %03d at %04X:%04X!\r\n" % (code, seg, off)
+
+
+# ---------------------------------------------------------------------------
+# Child set-up
+
+
+def _child_setup(fsize=None, close=(), controlling_tty=None):
+    """A preexec function: the break key at its default disposition (we may
+    have been started with SIGINT ignored), optional file size limit, fds to
+    close, and an optional controlling terminal."""
+
+    def setup():
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+        if fsize is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, fsize))
+        for fd in close:
+            os.close(fd)
+        if controlling_tty is not None:
+            import fcntl
+
+            fcntl.ioctl(controlling_tty, termios.TIOCSCTTY, 0)
+
+    return setup
+
+
+class Result:
+    def __init__(self, rc, out, err, argv):
+        self.rc, self.out, self.err, self.argv = rc, out, err, argv
+
+    def __repr__(self):
+        return f"exit {self.rc}, stdout {self.out!r}, stderr {self.err!r}"
+
+
+class Timeout(AssertionError):
+    pass
+
+
+def run(binary, stdin=b"", *, stdin_kind="file", stdout_kind="file", fsize=None,
+        wrapper=None, timeout=TIMEOUT):
+    """Runs binary once and returns a Result.
+
+    stdin_kind:  "file" (a regular file holding stdin), "pipe" (written and
+                 closed), "closed" (fd 0 closed), "dir" (a directory).
+    stdout_kind: "file" (a regular file, read back), "pipe", "closed",
+                 "broken-pipe" (a pipe whose read end is closed), or a device
+                 path such as "/dev/full" or "/dev/null" (out is then b"").
+    fsize:       RLIMIT_FSIZE in bytes for the child.
+    wrapper:     a function (stdin_path, stdout_path) -> argv prefix, e.g. an
+                 strace command; the paths are None when not files.
+    The Result also carries stdin_offset: for a file, where the shared file
+    offset stood after the run (how far the program read).
+    """
+    with tempfile.TemporaryDirectory(prefix="progtest-") as tmp:
+        close = []
+        in_path = out_path = None
+        in_obj = out_obj = None
+        try:
+            if stdin_kind == "file":
+                in_path = os.path.join(tmp, "stdin")
+                with open(in_path, "wb") as f:
+                    f.write(stdin)
+                in_obj = open(in_path, "rb")
+            elif stdin_kind == "pipe":
+                in_obj = subprocess.PIPE
+            elif stdin_kind == "closed":
+                in_obj = subprocess.DEVNULL
+                close.append(0)
+            elif stdin_kind == "dir":
+                in_path = tmp
+                in_obj = os.open(tmp, os.O_RDONLY | os.O_DIRECTORY)
+            else:
+                raise ValueError(stdin_kind)
+
+            if stdout_kind == "file":
+                out_path = os.path.join(tmp, "stdout")
+                out_obj = open(out_path, "wb")
+            elif stdout_kind == "pipe":
+                out_obj = subprocess.PIPE
+            elif stdout_kind == "closed":
+                out_obj = subprocess.DEVNULL
+                close.append(1)
+            elif stdout_kind == "broken-pipe":
+                reader, out_obj = os.pipe()
+                os.close(reader)
+            elif stdout_kind.startswith("/dev/"):
+                out_path = stdout_kind
+                out_obj = open(stdout_kind, "wb")
+            else:
+                raise ValueError(stdout_kind)
+
+            argv = [binary]
+            if wrapper is not None:
+                argv = list(wrapper(in_path, out_path)) + argv
+            proc = subprocess.Popen(
+                argv, stdin=in_obj, stdout=out_obj, stderr=subprocess.PIPE,
+                preexec_fn=_child_setup(fsize=fsize, close=close), close_fds=True)
+            try:
+                out, err = proc.communicate(stdin if stdin_kind == "pipe" else None, timeout=timeout)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.communicate()
+                raise Timeout(f"{argv} did not end within {timeout} s (stdin {stdin!r})")
+            offset = os.lseek(in_obj.fileno(), 0, os.SEEK_CUR) if stdin_kind == "file" else None
+            if stdout_kind == "file":
+                out_obj.close()
+                with open(out_path, "rb") as f:
+                    out = f.read()
+            elif stdout_kind != "pipe":
+                out = b""
+            result = Result(proc.returncode, out, err, argv)
+            result.stdin_offset = offset
+            return result
+        finally:
+            for obj in (in_obj, out_obj):
+                if hasattr(obj, "close"):
+                    obj.close()
+                elif isinstance(obj, int) and obj >= 0:
+                    os.close(obj)
+
+
+# ---------------------------------------------------------------------------
+# Pipe input held open: does the program wait for more?
+
+
+def still_waiting(binary, data, settle=0.4, timeout=TIMEOUT):
+    """Feeds data through a pipe that stays open. Returns (waiting, Result):
+    waiting is True when the program had not ended `settle` seconds after the
+    data; then the pipe is closed and the run finished."""
+    with tempfile.TemporaryFile() as out:
+        proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=out,
+                                stderr=subprocess.PIPE, preexec_fn=_child_setup())
+        try:
+            proc.stdin.write(data)
+            proc.stdin.flush()
+            deadline = time.monotonic() + settle
+            while time.monotonic() < deadline and proc.poll() is None:
+                time.sleep(0.01)
+            waiting = proc.poll() is None
+            proc.stdin.close()
+            err = proc.stderr.read()
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            raise Timeout(f"{binary} did not end after its input pipe was closed")
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stderr.close()
+        out.seek(0)
+        return waiting, Result(proc.returncode, out.read(), err, [binary])
+
+
+def run_pipe_pieces(binary, pieces, pause=0.05, timeout=TIMEOUT):
+    """Writes the pieces through a pipe one at a time with a pause between
+    them (so that each arrives in its own read), then closes it."""
+    with tempfile.TemporaryFile() as out:
+        proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=out,
+                                stderr=subprocess.PIPE, preexec_fn=_child_setup())
+        try:
+            for piece in pieces:
+                proc.stdin.write(piece)
+                proc.stdin.flush()
+                time.sleep(pause)
+            proc.stdin.close()
+            err = proc.stderr.read()
+            proc.wait(timeout=timeout)
+        except (subprocess.TimeoutExpired, BrokenPipeError):
+            proc.kill()
+            proc.wait()
+            raise
+        finally:
+            proc.stderr.close()
+        out.seek(0)
+        return Result(proc.returncode, out.read(), err, [binary])
+
+
+# ---------------------------------------------------------------------------
+# The process waiting in a read
+
+# System calls in which a program waits for input: read, and the polls that
+# may come before it on a terminal.
+_WAIT_SYSCALLS = {
+    "x86_64": {0, 7, 23, 270, 271},  # read, poll, select, pselect6, ppoll
+    "aarch64": {63, 72, 73},          # read, pselect6, ppoll
+}.get(platform.machine())
+
+
+def read_syscalls(pid):
+    """How many read system calls the process has completed."""
+    with open(f"/proc/{pid}/io") as f:
+        for line in f:
+            if line.startswith("syscr:"):
+                return int(line.split()[1])
+    return 0
+
+
+def blocked_in_read(pid):
+    """Whether the process sleeps in a read (or the poll before one)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        if state != "S":
+            return False
+        if _WAIT_SYSCALLS is None:
+            return True
+        with open(f"/proc/{pid}/syscall") as f:
+            fields = f.read().split()
+        return len(fields) > 1 and fields[0].isdigit() and int(fields[0]) in _WAIT_SYSCALLS
+    except (OSError, ValueError, IndexError):
+        return False
+
+
+def wait_blocked_in_read(pid, min_reads=0, timeout=TIMEOUT):
+    """Waits until the process sleeps waiting for input having completed at
+    least min_reads read calls before. Returns the completed count."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if blocked_in_read(pid):
+            n = read_syscalls(pid)
+            if n >= min_reads:
+                return n
+        time.sleep(0.005)
+    raise Timeout(f"process {pid} did not come to wait in a read of standard input")
+
+
+# ---------------------------------------------------------------------------
+# Pseudo-terminal
+
+
+class Terminal:
+    """The program on a pseudo-terminal: the slave is its controlling terminal
+    and, by default, its stdin, stdout and stderr.
+
+    The line discipline is in canonical mode with echo and signals (so typing
+    \\x03 raises SIGINT). Output post-processing (OPOST) is cleared before the
+    child starts: what the master reads is then exactly what the program wrote
+    plus the terminal's echo, with no CR inserted before LF. NOFLSH is set so
+    that the break key does not discard output still queued in the terminal.
+
+    stdout: "tty" or a path of a regular file that receives standard output.
+    stdin:  "tty" or a path of a regular file.
+    wrapper: as for run(); it is given the terminal's path for the streams
+             on the terminal.
+    """
+
+    def __init__(self, argv, stdout="tty", stdin="tty", wrapper=None):
+        self.master, slave = os.openpty()
+        if wrapper is not None:
+            tty = os.ttyname(slave)
+            argv = list(wrapper(tty if stdin == "tty" else stdin,
+                                tty if stdout == "tty" else stdout)) + list(argv)
+        attrs = termios.tcgetattr(slave)
+        attrs[0] |= termios.ICRNL
+        attrs[1] &= ~termios.OPOST
+        attrs[3] |= termios.ICANON | termios.ECHO | termios.ISIG | termios.NOFLSH
+        termios.tcsetattr(slave, termios.TCSANOW, attrs)
+        files = []
+        fd_in = slave if stdin == "tty" else files.append(open(stdin, "rb")) or files[-1]
+        fd_out = slave if stdout == "tty" else files.append(open(stdout, "wb")) or files[-1]
+        tty_fd = 0 if stdin == "tty" else 1 if stdout == "tty" else 2
+        try:
+            self.proc = subprocess.Popen(
+                argv, stdin=fd_in, stdout=fd_out, stderr=slave, start_new_session=True,
+                preexec_fn=_child_setup(controlling_tty=tty_fd), close_fds=True)
+        finally:
+            os.close(slave)
+            for f in files:
+                f.close()
+        self.screen = b""  # everything read from the master so far
+        self._eof = False
+
+    def _read_some(self, timeout):
+        if self._eof:
+            return False
+        r, _, _ = select.select([self.master], [], [], max(timeout, 0))
+        if not r:
+            return False
+        try:
+            data = os.read(self.master, 4096)
+        except OSError:  # EIO: the slave side is closed
+            data = b""
+        if not data:
+            self._eof = True
+            return False
+        self.screen += data
+        return True
+
+    def read_until(self, expected, timeout=TIMEOUT):
+        """Reads from the master until the screen (since `start`) ends with
+        expected. Returns the screen text since `start`."""
+        deadline = time.monotonic() + timeout
+        while not self.screen.endswith(expected):
+            left = deadline - time.monotonic()
+            if left <= 0 or (not self._read_some(left) and self._eof):
+                raise Timeout(f"terminal: waited for {expected!r}, screen so far {self.screen!r}")
+        return self.screen
+
+    def quiet_for(self, duration):
+        """Reads whatever arrives within duration; returns it."""
+        before = len(self.screen)
+        deadline = time.monotonic() + duration
+        while time.monotonic() < deadline:
+            self._read_some(deadline - time.monotonic())
+        return self.screen[before:]
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def finish(self, timeout=TIMEOUT):
+        """Waits for the program to end and reads the rest of the screen.
+        Returns the exit code."""
+        try:
+            rc = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise Timeout(f"terminal: program did not end; screen {self.screen!r}")
+        deadline = time.monotonic() + 2.0
+        while not self._eof and time.monotonic() < deadline:
+            if not self._read_some(0.2):
+                break
+        return rc
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def close(self):
+        self.kill()
+        os.close(self.master)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+# ---------------------------------------------------------------------------
+# strace fault injection
+
+_strace_ok = None
+
+
+def require_strace():
+    """Skips unless strace exists and may trace a child here."""
+    global _strace_ok
+    if _strace_ok is None:
+        if shutil.which("strace") is None:
+            _strace_ok = "strace is not installed"
+        else:
+            try:
+                r = subprocess.run(["strace", "-qq", "-o", "/dev/null", "true"],
+                                   capture_output=True, timeout=TIMEOUT)
+                _strace_ok = True if r.returncode == 0 else \
+                    f"strace cannot trace here (ptrace not permitted?): {r.stderr.decode(errors='replace').strip()}"
+            except (OSError, subprocess.TimeoutExpired) as e:
+                _strace_ok = f"strace did not run: {e}"
+    if _strace_ok is not True:
+        raise unittest.SkipTest(_strace_ok)
+
+
+def inject(syscall, path, errno_name="EIO", when="1"):
+    """A wrapper for run(): makes the `when`-th call of `syscall` on `path`
+    (the stdin or stdout file) fail with errno_name. Only calls that refer to
+    that path are counted, so the loader's own reads play no part."""
+
+    def wrapper(in_path, out_path):
+        target = {"stdin": in_path, "stdout": out_path}.get(path, path)
+        assert target, f"inject on {path}: that stream is not a file"
+        return ["strace", "-f", "-qq", "-o", "/dev/null", "-P", target, "-e", f"trace={syscall}",
+                "-e", f"inject={syscall}:error={errno_name}:when={when}"]
+
+    return wrapper
+
+
+# ---------------------------------------------------------------------------
+# Locations to source lines
+
+
+def source_line(binary, report):
+    """addr2line on the byte before the reported point (inside the call).
+    Returns (source path, line number, text of that line)."""
+    if shutil.which("addr2line") is None:
+        raise unittest.SkipTest("addr2line is not installed")
+    r = subprocess.run(["addr2line", "-e", binary, "%x" % (report.linear - 1)],
+                       capture_output=True, timeout=TIMEOUT, check=True)
+    where = r.stdout.decode().strip().split(" (discriminator")[0]
+    path, _, line = where.rpartition(":")
+    if not line.isdigit() or not os.path.exists(path):
+        return where, None, None
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    n = int(line)
+    return path, n, lines[n - 1] if 0 < n <= len(lines) else None
+
+
+# ---------------------------------------------------------------------------
+# Test case base
+
+
+class ProgramTest(unittest.TestCase):
+    """Base for one program's tests. PROGRAM names the binary; the whole class
+    is skipped while it is not built."""
+
+    PROGRAM = None
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.binary = require_program(cls.PROGRAM)
+
+    def run_program(self, stdin=b"", **kw):
+        return run(self.binary, stdin, **kw)
+
+    def assertBytes(self, expected, actual, what="output", context=""):
+        if expected == actual:
+            return
+        i = next((k for k, (a, b) in enumerate(zip(expected, actual)) if a != b),
+                 min(len(expected), len(actual)))
+        self.fail(f"{self.PROGRAM}: {what} differs at byte {i}{' ' + context if context else ''}\n"
+                  f"  expected {show(expected)}\n"
+                  f"  actual   {show(actual)}")
+
+    def assertRun(self, result, out, rc, context=""):
+        """Exact standard output, exit code and an empty standard error."""
+        self.assertBytes(out, result.out, "standard output", context)
+        self.assertEqual(rc, result.rc, f"{self.PROGRAM}: exit code {context}; {result!r}")
+        self.assertEqual(b"", result.err, f"{self.PROGRAM}: standard error {context}")
+
+    def assertFails(self, result, dialogue, code, context=""):
+        """The dialogue bytes, then a report with code in segment 0000, exit
+        code mod 256. Returns the Report."""
+        before, rep = parse_report(result.out)
+        if rep is None:
+            self.fail(f"{self.PROGRAM}: no report line at the end {context}\n"
+                      f"  output {show(result.out)}\n  exit {result.rc}")
+        self.assertBytes(dialogue, before, "output before the report", context)
+        self.assertEqual(code, rep.code, f"{self.PROGRAM}: report code {context}; {result!r}")
+        self.assertEqual(0, rep.segment, f"{self.PROGRAM}: report segment {context}; {result!r}")
+        self.assertEqual(code % 256, result.rc, f"{self.PROGRAM}: exit code {context}; {result!r}")
+        self.assertEqual(b"", result.err, f"{self.PROGRAM}: standard error {context}")
+        return rep
+
+    def assertAtCall(self, report, callee):
+        """The reported location names a line of this program's main.cpp that
+        holds the call to callee."""
+        path, n, text = source_line(self.binary, report)
+        self.assertEqual(os.path.join("programs", self.PROGRAM, "main.cpp"),
+                         os.path.join(*path.split(os.sep)[-3:]),
+                         f"{report!r}: addr2line names {path}:{n}")
+        self.assertIsNotNone(text, f"{report!r}: {path}:{n} is no line of the file")
+        self.assertIn(callee, text, f"{report!r}: {path}:{n} is {text!r}")
+        return n
