@@ -477,6 +477,19 @@ def inject(syscall, path, errno_name="EIO", when="1"):
     return wrapper
 
 
+def write_fault_on_terminal(binary, stdin, when, timeout=TIMEOUT):
+    """Standard input from a file holding stdin, standard output on a
+    terminal whose when-th write fails with EIO. Returns a Result whose out is
+    the screen."""
+    require_strace()
+    with tempfile.NamedTemporaryFile(prefix="progtest-") as f:
+        f.write(stdin)
+        f.flush()
+        with Terminal([binary], stdin=f.name, wrapper=inject("write", "stdout", when=str(when))) as t:
+            rc = t.finish(timeout)
+            return Result(rc, t.screen, b"", [binary])
+
+
 # ---------------------------------------------------------------------------
 # Locations to source lines
 
@@ -544,6 +557,19 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(code % 256, result.rc, f"{self.PROGRAM}: exit code {context}; {result!r}")
         self.assertEqual(b"", result.err, f"{self.PROGRAM}: standard error {context}")
         return rep
+
+    def assertCheckSites(self, sites):
+        """sites: (name, Report, callee) in the order of the source. Every
+        site has its own location, each names a line of main.cpp holding its
+        callee, and the lines follow the given order."""
+        locations = {name: rep.location for name, rep, _ in sites}
+        self.assertEqual(len(sites), len(set(locations.values())),
+                         f"{self.PROGRAM}: one location per check site: {locations}")
+        lines = [(name, self.assertAtCall(rep, callee)) for name, rep, callee in sites]
+        numbers = [n for _, n in lines]
+        self.assertEqual(sorted(set(numbers)), numbers,
+                         f"{self.PROGRAM}: source lines of the check sites, in order: {lines}")
+        return dict(lines)
 
     def assertAtCall(self, report, callee):
         """The reported location names a line of this program's main.cpp that

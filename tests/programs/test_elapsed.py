@@ -11,7 +11,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from progtest import (CRLF, SANITIZE, TIMEOUT, ProgramTest, Terminal, cp866, inject,  # noqa: E402
                       parse_report, report_line, require_strace, run_pipe_pieces, still_waiting,
-                      wait_blocked_in_read)
+                      wait_blocked_in_read, write_fault_on_terminal, Result)
 
 PROMPT = cp866("Введите число секунд k=")
 
@@ -156,36 +156,20 @@ class Locations(ProgramTest):
         self.assertAtCall(rep, "rt_io_check")
 
     def test_every_check_has_its_own_location(self):
-        require_strace()
-        # statement -> how to make its check fail
-        reports = {}
-        # 2, 5, 6: writes to the terminal, the first, second and third one fail
-        for statement, when, shown in ((2, 1, b""), (5, 2, PROMPT), (6, 3, PROMPT + CRLF)):
-            with tempfile.NamedTemporaryFile() as stdin:
-                stdin.write(b"3700\r\n\r\n")
-                stdin.flush()
-                with Terminal([self.binary], stdin=stdin.name, wrapper=inject("write", "stdout", when=str(when))) as t:
-                    rc = t.finish()
-                    rep = self.assertFails(_Screen(rc, t.screen), shown, 160, f"(write {when} fails)")
-                    reports[statement] = rep
-        reports[3] = self.assertFails(self.run_program(b"abc\r\n"), PROMPT, 106)
-        r = self.run_program(b"3700\r\n", wrapper=inject("read", "stdin", when="2"))
-        reports[7] = self.assertFails(r, dialogue(1, 61), 161, "(second read fails)")
-        locations = {s: rep.location for s, rep in reports.items()}
-        self.assertEqual(5, len(set(locations.values())), f"locations by statement: {locations}")
-        lines = [self.assertAtCall(reports[s], "rt_io_check") for s in sorted(reports)]
-        self.assertEqual(sorted(lines), lines, f"source lines of the checks of statements 2, 3, 5, 6, 7: {lines}")
-        self.assertEqual(len(set(lines)), len(lines), f"source lines: {lines}")
-
-
-class _Screen:
-    """A terminal run in the shape of a Result, for assertFails."""
-
-    def __init__(self, rc, screen):
-        self.rc, self.out, self.err, self.argv = rc, screen, b"", []
-
-    def __repr__(self):
-        return f"exit {self.rc}, screen {self.out!r}"
+        # The writes to a terminal go out at each statement end: failing the
+        # first, second and third one fails the checks of statements 2, 5, 6.
+        good = b"3700\r\n\r\n"
+        sites = [
+            ("prompt", self.assertFails(write_fault_on_terminal(self.binary, good, 1), b"", 160), "rt_io_check"),
+            ("read k", self.assertFails(self.run_program(b"abc\r\n"), PROMPT, 106), "rt_io_check"),
+            ("empty line", self.assertFails(write_fault_on_terminal(self.binary, good, 2), PROMPT, 160),
+             "rt_io_check"),
+            ("answer", self.assertFails(write_fault_on_terminal(self.binary, good, 3), PROMPT + CRLF, 160),
+             "rt_io_check"),
+            ("final wait", self.assertFails(self.run_program(b"3700\r\n", wrapper=inject("read", "stdin", when="2")),
+                                            dialogue(1, 61), 161), "rt_io_check"),
+        ]
+        self.assertCheckSites(sites)
 
 
 class Faults(ProgramTest):
@@ -264,7 +248,7 @@ class OnATerminal(ProgramTest):
             t.read_until(PROMPT)
             t.type(b"12abc\n")
             rc = t.finish()
-            rep = self.assertFails(_Screen(rc, t.screen), PROMPT + b"12abc\n", 106)
+            rep = self.assertFails(Result(rc, t.screen, b"", []), PROMPT + b"12abc\n", 106)
             self.assertAtCall(rep, "rt_io_check")
 
     def assertBreak(self, rc, after):
