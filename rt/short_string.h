@@ -26,7 +26,7 @@ inline void not_in_code_page_866() {}
 inline void length_differs_from_declared() {}
 
 // Code page 866 byte for one Unicode code point.
-consteval uint8_t byte_of(uint32_t cp) {
+constexpr uint8_t byte_of(uint32_t cp) {
     if (cp < 0x80) return static_cast<uint8_t>(cp);
     if (cp >= 0x0410 && cp <= 0x042F) return static_cast<uint8_t>(0x80 + (cp - 0x0410)); // А..Я
     if (cp >= 0x0430 && cp <= 0x043F) return static_cast<uint8_t>(0xA0 + (cp - 0x0430)); // а..п
@@ -38,7 +38,7 @@ consteval uint8_t byte_of(uint32_t cp) {
 }
 
 // Decodes the UTF-8 sequence at s[i], advancing i.
-consteval uint32_t decode(const char* s, std::size_t& i) {
+constexpr uint32_t decode(const char* s, std::size_t& i) {
     auto b = [&](std::size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(s[k])); };
     uint32_t c = b(i);
     if (c < 0x80) {
