@@ -558,6 +558,25 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(b"", result.err, f"{self.PROGRAM}: standard error {context}")
         return rep
 
+    def assertStreamFaults(self, good, full, before_read, read_check):
+        """The faults of the standard streams on a whole run: good is an input
+        that ends with 0 and writes full; before_read is what precedes the
+        first read, whose check is at read_check."""
+        cases = [
+            ("stdin closed", dict(stdin_kind="closed"), before_read + report_line(6, read_check), 6),
+            ("stdin a directory", dict(stdin_kind="dir"), before_read + report_line(5, read_check), 5),
+            ("stdout closed", dict(stdout_kind="closed"), b"", 6),
+            ("reader gone", dict(stdout_kind="broken-pipe"), b"", 160),
+            ("stdout /dev/full", dict(stdout_kind="/dev/full"), b"", 160),
+            ("file size limit one byte short", dict(fsize=len(full) - 1), full[:-1], 101),
+        ]
+        for name, options, out, rc in cases:
+            with self.subTest(name):
+                r = self.run_program(good, **options)
+                self.assertBytes(out, r.out, "standard output", f"({name})")
+                self.assertEqual(rc, r.rc, f"{self.PROGRAM} ({name}): exit code; {r!r}")
+                self.assertEqual(b"", r.err, f"{self.PROGRAM} ({name}): standard error")
+
     def assertCheckSites(self, sites):
         """sites: (name, Report, callee) in the order of the source. Every
         site has its own location, each names a line of main.cpp holding its

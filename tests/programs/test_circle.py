@@ -108,6 +108,12 @@ class RedirectedFiles(ProgramTest):
         self.assertEqual(4, len(set(locations)), f"each read has its own check: {locations}")
 
 
+    def test_stream_faults(self):
+        r = self.run_program(lines("abc", 4, 5, 0))
+        read_x1 = self.assertFails(r, FIRST + b"x1=", 106).location
+        self.assertStreamFaults(lines(3, 4, 5, 0), QUESTIONS + SAME, FIRST + b"x1=", read_x1)
+
+
 class Locations(ProgramTest):
     PROGRAM = "circle"
 

@@ -1,0 +1,152 @@
+"""scholarship, the real binary: the classes at and around both thresholds,
+the accepted and failing number forms, a terminal, and its check sites."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from progtest import (CRLF, ProgramTest, Terminal, cp866, inject, require_strace,  # noqa: E402
+                      still_waiting, write_fault_on_terminal)
+
+PROMPT = cp866("Введите средний балл студента S=")
+HIGH = cp866("Стипендия студента - повышенная!") + CRLF
+ORDINARY = cp866("Стипендия студента - обыкновенная") + CRLF
+NONE = cp866("Стипендия студента - нулевая:(") + CRLF
+
+
+def dialogue(answer):
+    return PROMPT + CRLF + answer
+
+
+# typed -> answer
+ANSWERS = [
+    # the increased one: 4.5 and up
+    ("4.5", HIGH), (".45E1", HIGH), ("45e-1", HIGH), ("0.45E1", HIGH), ("4.5e0", HIGH), ("+4.5", HIGH),
+    ("4.50", HIGH), ("5", HIGH), ("5.", HIGH), ("1E10", HIGH), ("1E$A", HIGH), ("1e+10", HIGH),
+    ("1E38", HIGH), ("10E37", HIGH), ("0.1E39", HIGH), ("1" + "0" * 38, HIGH), ("1.7014118346E38", HIGH),
+    ("4.499999999999", HIGH),                 # rounds to 4.5 exactly
+    ("4.5" + "0" * 16, HIGH), ("4.5" + "0" * 17, HIGH), ("4.5000000001", HIGH),
+    ("0" * 61 + "4.5", HIGH),                 # 64 bytes
+    # the ordinary one: 4.0 up to below 4.5
+    ("4.49999999999", ORDINARY), ("4.4999999999", ORDINARY), ("4.4", ORDINARY), ("4", ORDINARY),
+    ("4.", ORDINARY), ("4.0", ORDINARY), ("+4", ORDINARY), ("40e-1", ORDINARY),
+    ("3.999999999999", ORDINARY),             # rounds to 4 exactly
+    ("4.000000000001", ORDINARY),
+    # none: below 4.0, zero and every negative value
+    ("3.99999999999", NONE), ("3.5", NONE), ("0", NONE), ("-0", NONE), ("-0.0", NONE), (".5", NONE),
+    (".", NONE), ("+.", NONE), ("-.", NONE), (".E5", NONE), ("0E38", NONE), ("0.0E39", NONE),
+    ("1E-38", NONE), ("1E-39", NONE), ("2.9E-39", NONE), ("1E-63", NONE), ("1E-$3F", NONE),
+    ("0.00000000001E-63", NONE), ("-4.5", NONE), ("-5", NONE), ("-1E38", NONE), ("-4.499999999999", NONE),
+]
+
+MALFORMED = ["4,5", "4.5abc", "abc", "1E39", "1.8E38", "-", "+", "1E64", "1E-64", "1E", "1E+", "1E$", "E5",
+             "--1", "+-1", "0E39", "2E38", "1.70141183461E38", "2" + "0" * 38, "4." + "0" * 38,
+             "4.5" + "0" * 37, "1e5.0", "1D5", "1Ex", "1E5x", "0.000000000001E-63", "$10", "1E$3F", "4.5.",
+             "4..5", "4.5e", "\x80", "4.5-", "$4"]
+
+
+class RedirectedFiles(ProgramTest):
+    PROGRAM = "scholarship"
+
+    def test_answers(self):
+        for typed, answer in ANSWERS:
+            with self.subTest(typed=typed):
+                r = self.run_program(typed.encode() + CRLF + CRLF)
+                self.assertRun(r, dialogue(answer), 0, f"(typed {typed!r})")
+
+    def test_malformed_number_ends_after_prompt(self):
+        locations = set()
+        for typed in MALFORMED:
+            with self.subTest(typed=typed):
+                r = self.run_program(typed.encode("latin-1") + CRLF + CRLF)
+                locations.add(self.assertFails(r, PROMPT, 106, f"(typed {typed!r})").location)
+        self.assertEqual(1, len(locations), f"one check, one location: {locations}")
+
+    def test_input_forms(self):
+        cases = [
+            (b"", NONE), (b"\x1a", NONE), (b"\x1a4.5\r\n", NONE), (b"  \r\n", NONE),
+            (b"\r\n  \r\n\r\n 4.5\r\n\r\n", HIGH),            # blanks and empty lines first
+            (b"\t\x01 4.5\r\n", HIGH),
+            (b"4.5 abc\r\n\r\n", HIGH), (b"4.5\tx y\r\n", HIGH),
+            (b"4.5", HIGH), (b"4.5\x1a", HIGH), (b"4.5\r", HIGH),
+            (b"4.5\n3\r\n", HIGH), (b"4.5\r\nabc\r\n", HIGH),  # the next line is never a number
+            (b"0" * 61 + b"4.5" + b"zzzzzz\r\n", HIGH),       # a 70-byte word: its first 64 bytes
+            (b"0" * 62 + b"4.5\r\n", ORDINARY),                # first 64 bytes: 62 zeros, "4."
+            (b" " * 300 + b"4.5\r\n", HIGH),
+        ]
+        for kind in ("file", "pipe"):
+            for data, answer in cases:
+                with self.subTest(stdin=kind, data=data):
+                    r = self.run_program(data, stdin_kind=kind)
+                    self.assertRun(r, dialogue(answer), 0, f"(stdin {kind} {data!r})")
+
+    def test_final_wait_takes_one_line(self):
+        for data, waits in ((b"4.5\r\n", True), (b"4.5\r\n\r\n", False), (b"4.5\r\nsecond\r\n", False),
+                            (b"4.5\r\n\x1a", False), (b"4.5 x\r\n", True), (b"4.5\n\r\n", True),
+                            (b"\r\n", True)):
+            with self.subTest(data=data):
+                waiting, r = still_waiting(self.binary, data)
+                self.assertEqual(waits, waiting, f"scholarship with {data!r} on an open pipe; {r!r}")
+                self.assertEqual(0, r.rc, f"{r!r}")
+
+    def test_stream_faults(self):
+        read_s = self.assertFails(self.run_program(b"abc\r\n"), PROMPT, 106).location
+        self.assertStreamFaults(b"4.5\r\n\r\n", dialogue(HIGH), PROMPT, read_s)
+
+
+class Locations(ProgramTest):
+    PROGRAM = "scholarship"
+
+    def test_same_location_every_run(self):
+        outs = {self.run_program(b"1E39\r\n").out for _ in range(3)}
+        self.assertEqual(1, len(outs), f"three runs: {outs}")
+
+    def test_every_check_has_its_own_location(self):
+        require_strace()
+
+        def write_fails(typed, n, shown):
+            return self.assertFails(write_fault_on_terminal(self.binary, typed + b"\r\n\r\n", n), shown, 160,
+                                    f"(typed {typed!r}, write {n} fails)")
+
+        r = self.run_program(b"4.5\r\n", wrapper=inject("read", "stdin", when="2"))
+        self.assertCheckSites([
+            ("prompt", write_fails(b"4.5", 1, b""), "rt_io_check"),
+            ("read S", self.assertFails(self.run_program(b"abc\r\n"), PROMPT, 106), "rt_io_check"),
+            ("empty line", write_fails(b"4.5", 2, PROMPT), "rt_io_check"),
+            ("increased", write_fails(b"4.5", 3, PROMPT + CRLF), "rt_io_check"),
+            ("ordinary", write_fails(b"4", 3, PROMPT + CRLF), "rt_io_check"),
+            ("none", write_fails(b"3", 3, PROMPT + CRLF), "rt_io_check"),
+            ("final wait", self.assertFails(r, dialogue(HIGH), 161), "rt_io_check"),
+        ])
+
+
+class OnATerminal(ProgramTest):
+    PROGRAM = "scholarship"
+
+    def test_session(self):
+        for typed, answer in ((b"4.5", HIGH), (b"4", ORDINARY), (b"  -5 x", NONE)):
+            with self.subTest(typed=typed), Terminal([self.binary]) as t:
+                self.assertBytes(PROMPT, t.read_until(PROMPT), "screen before typing")
+                self.assertBytes(b"", t.quiet_for(0.15), "screen while waiting for the number")
+                t.type(typed + b"\n")
+                screen = PROMPT + typed + b"\n" + CRLF + answer
+                self.assertBytes(screen, t.read_until(answer), "screen with the answer")
+                self.assertBytes(b"", t.quiet_for(0.15), "screen while waiting for Enter")
+                self.assertIsNone(t.proc.poll(), "scholarship ended before Enter")
+                t.type(b"\n")
+                rc = t.finish()
+                self.assertBytes(screen + b"\n", t.screen, "whole screen")
+                self.assertEqual(0, rc)
+
+    def test_break_while_reading(self):
+        with Terminal([self.binary]) as t:
+            t.read_until(PROMPT)
+            t.type(b"\x03")
+            rc = t.finish()
+            self.assertEqual(255, rc, f"exit code after Ctrl-C; screen {t.screen!r}")
+            self.assertIn(t.screen[len(PROMPT):], (b"", b"^C", b"\x03"), "after Ctrl-C only its echo may appear")
+
+
+if __name__ == "__main__":
+    unittest.main()
