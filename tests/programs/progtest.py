@@ -558,6 +558,29 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(b"", result.err, f"{self.PROGRAM}: standard error {context}")
         return rep
 
+    def assertPrompted(self, t, screen):
+        """The terminal shows exactly screen and nothing more comes while the
+        program waits for input."""
+        self.assertBytes(screen, t.read_until(screen), "screen")
+        self.assertBytes(b"", t.quiet_for(0.15), "screen while the program waits")
+        self.assertIsNone(t.proc.poll(), f"{self.PROGRAM} ended while it should wait for input")
+
+    def assertEnterEnds(self, t, screen):
+        """After screen the program waits for Enter, and Enter ends it with 0."""
+        self.assertPrompted(t, screen)
+        t.type(b"\n")
+        rc = t.finish()
+        self.assertBytes(screen + b"\n", t.screen, "whole screen")
+        self.assertEqual(0, rc, f"{self.PROGRAM}: exit code after Enter")
+
+    def assertBreakEnds(self, t):
+        """Ctrl-C now ends the program with 255 and shows nothing but its echo."""
+        n = len(t.screen)
+        t.type(b"\x03")
+        rc = t.finish()
+        self.assertEqual(255, rc, f"{self.PROGRAM}: exit code after Ctrl-C; screen {t.screen!r}")
+        self.assertIn(t.screen[n:], (b"", b"^C", b"\x03"), "after Ctrl-C only its echo may appear")
+
     def assertStreamFaults(self, good, full, before_read, read_check):
         """The faults of the standard streams on a whole run: good is an input
         that ends with 0 and writes full; before_read is what precedes the

@@ -169,29 +169,17 @@ class OnATerminal(ProgramTest):
             for before, prompt, typed in ((FIRST, b"x1=", b"3"), (b"", b"y1=", b"4"), (SECOND, b"x2=", b"5"),
                                           (b"", b"y2=", b"-0")):
                 screen += before + prompt
-                self.assertBytes(screen, t.read_until(screen), "screen before typing")
-                self.assertBytes(b"", t.quiet_for(0.15), f"screen while waiting after {prompt!r}")
+                self.assertPrompted(t, screen)
                 t.type(typed + b"\n")
                 screen += typed + b"\n"
-            screen += CRLF + SAME
-            self.assertBytes(screen, t.read_until(screen), "screen with the answer")
-            self.assertBytes(b"", t.quiet_for(0.15), "screen while waiting for Enter")
-            self.assertIsNone(t.proc.poll(), "circle ended before Enter")
-            t.type(b"\n")
-            rc = t.finish()
-            self.assertBytes(screen + b"\n", t.screen, "whole screen")
-            self.assertEqual(0, rc)
+            self.assertEnterEnds(t, screen + CRLF + SAME)
 
     def test_break_while_reading(self):
         with Terminal([self.binary]) as t:
             t.read_until(FIRST + b"x1=")
             t.type(b"3\n")
             t.read_until(b"y1=")
-            n = len(t.screen)
-            t.type(b"\x03")
-            rc = t.finish()
-            self.assertEqual(255, rc, f"exit code after Ctrl-C; screen {t.screen!r}")
-            self.assertIn(t.screen[n:], (b"", b"^C", b"\x03"), "after Ctrl-C only its echo may appear")
+            self.assertBreakEnds(t)
 
     def test_negative_sum(self):
         with Terminal([self.binary]) as t:

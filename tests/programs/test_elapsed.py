@@ -231,17 +231,9 @@ class OnATerminal(ProgramTest):
 
     def test_session(self):
         with Terminal([self.binary]) as t:
-            self.assertBytes(PROMPT, t.read_until(PROMPT), "screen before typing")
-            self.assertBytes(b"", t.quiet_for(0.2), "screen while waiting for the number")
+            self.assertPrompted(t, PROMPT)
             t.type(b"3700\n")
-            screen = t.read_until(answer(1, 61))
-            self.assertBytes(PROMPT + b"3700\n" + CRLF + answer(1, 61), screen, "screen after the number")
-            self.assertBytes(b"", t.quiet_for(0.2), "screen while waiting for Enter")
-            self.assertIsNone(t.proc.poll(), "elapsed ended before Enter")
-            t.type(b"\n")
-            rc = t.finish()
-            self.assertBytes(PROMPT + b"3700\n" + CRLF + answer(1, 61) + b"\n", t.screen, "whole screen")
-            self.assertEqual(0, rc)
+            self.assertEnterEnds(t, PROMPT + b"3700\n" + CRLF + answer(1, 61))
 
     def test_malformed_number(self):
         with Terminal([self.binary]) as t:
@@ -251,26 +243,17 @@ class OnATerminal(ProgramTest):
             rep = self.assertFails(Result(rc, t.screen, b"", []), PROMPT + b"12abc\n", 106)
             self.assertAtCall(rep, "rt_io_check")
 
-    def assertBreak(self, rc, after):
-        self.assertEqual(255, rc, f"exit code after Ctrl-C; screen after it {after!r}")
-        self.assertIn(after, (b"", b"^C", b"\x03"), "after Ctrl-C only its echo may appear")
-
     def test_break_while_waiting_for_the_number(self):
         with Terminal([self.binary]) as t:
-            t.read_until(PROMPT)  # no wait: a break just before the read must not be lost
-            t.type(b"\x03")
-            rc = t.finish()
-            self.assertBreak(rc, t.screen[len(PROMPT):])
+            t.read_until(PROMPT)  # no pause: a break just before the read must not be lost
+            self.assertBreakEnds(t)
 
     def test_break_while_waiting_for_enter(self):
         with Terminal([self.binary]) as t:
             t.read_until(PROMPT)
             t.type(b"3700\n")
             t.read_until(answer(1, 61))
-            n = len(t.screen)
-            t.type(b"\x03")
-            rc = t.finish()
-            self.assertBreak(rc, t.screen[n:])
+            self.assertBreakEnds(t)
 
     def test_break_writes_waiting_output(self):
         # Standard output a regular file: the dialogue waits in the buffer

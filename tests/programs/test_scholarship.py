@@ -127,25 +127,14 @@ class OnATerminal(ProgramTest):
     def test_session(self):
         for typed, answer in ((b"4.5", HIGH), (b"4", ORDINARY), (b"  -5 x", NONE)):
             with self.subTest(typed=typed), Terminal([self.binary]) as t:
-                self.assertBytes(PROMPT, t.read_until(PROMPT), "screen before typing")
-                self.assertBytes(b"", t.quiet_for(0.15), "screen while waiting for the number")
+                self.assertPrompted(t, PROMPT)
                 t.type(typed + b"\n")
-                screen = PROMPT + typed + b"\n" + CRLF + answer
-                self.assertBytes(screen, t.read_until(answer), "screen with the answer")
-                self.assertBytes(b"", t.quiet_for(0.15), "screen while waiting for Enter")
-                self.assertIsNone(t.proc.poll(), "scholarship ended before Enter")
-                t.type(b"\n")
-                rc = t.finish()
-                self.assertBytes(screen + b"\n", t.screen, "whole screen")
-                self.assertEqual(0, rc)
+                self.assertEnterEnds(t, PROMPT + typed + b"\n" + CRLF + answer)
 
     def test_break_while_reading(self):
         with Terminal([self.binary]) as t:
             t.read_until(PROMPT)
-            t.type(b"\x03")
-            rc = t.finish()
-            self.assertEqual(255, rc, f"exit code after Ctrl-C; screen {t.screen!r}")
-            self.assertIn(t.screen[len(PROMPT):], (b"", b"^C", b"\x03"), "after Ctrl-C only its echo may appear")
+            self.assertBreakEnds(t)
 
 
 if __name__ == "__main__":
