@@ -1,5 +1,4 @@
-// The two halves of addition: magnitudes added (equal signs) and subtracted
-// (different signs). Included through real6/real6.h.
+// Addition on the bits of two Real6 values. Included through real6/real6.h.
 #pragma once
 
 #include <cstdint>
@@ -9,33 +8,30 @@
 
 namespace real6_detail {
 
-// wq normalised, wp aligned to it (both below 2^48): the sum at exponent e. A carry out of bit 47
-// moves the window right, dropping its lowest bit.
-constexpr Real6Result add_windows(bool negative, int32_t e, uint64_t wp, uint64_t wq) {
-    uint64_t w = wp + wq;
-    if (w >= window_limit) {
-        w >>= 1;
-        ++e;
-    }
-    return round_pack(negative, e, w);
-}
-
-// wq normalised, wp aligned to it: wp - wq with the sign of the larger
-// magnitude; `negative` is the sign that goes with wp. Bits already shifted out
-// of wp are not borrowed from. An exact cancellation, or one that would need an
-// exponent below 1, gives zero.
-constexpr Real6Result subtract_windows(bool negative, int32_t e, uint64_t wp, uint64_t wq) {
-    uint64_t w;
-    if (wp >= wq) {
-        w = wp - wq;
-    } else {
-        w = wq - wp;
-        negative = !negative;
-    }
-    if (w == 0) return {real6_zero, false};
-    const int shift = leading_zeros48(w);
-    if (e - shift <= 0) return {real6_zero, false};
-    return round_pack(negative, e - shift, w << shift);
+// a + b on their bits. A zero operand gives the other unchanged; so does a
+// smaller operand 41 or more binary orders below the larger one, q.
+//
+// Both signs alike: w = wq + wp, possibly carrying into bit 48. Different signs:
+// w = wq - wp, negative only when the exponents are equal and p is the larger
+// magnitude, and then its sign is the result's. The bits shifted out of wp are
+// lost before either: a difference does not borrow from them.
+constexpr Outcome add_bits(uint64_t a, uint64_t b) {
+    if (exponent_of(b) == 0) return a;
+    if (exponent_of(a) == 0) return b;
+    // p has the smaller exponent byte; on a draw p is a.
+    const bool a_smaller = exponent_of(a) <= exponent_of(b);
+    const uint64_t p = a_smaller ? a : b;
+    const uint64_t q = a_smaller ? b : a;
+    const int d = exponent_of(q) - exponent_of(p);
+    if (d >= 41) return q;
+    const uint64_t wp = window_of(p) >> d;
+    const uint64_t subtract = 0 - ((p ^ q) >> 47); // all ones for different signs
+    int64_t w = static_cast<int64_t>(window_of(q) + ((wp ^ subtract) - subtract));
+    const uint64_t negative = static_cast<uint64_t>(w >> 63); // all ones when w < 0
+    w = (w ^ static_cast<int64_t>(negative)) - static_cast<int64_t>(negative);
+    if (w == 0) return 0;
+    const uint64_t sign = (q & sign_mask) ^ (negative & sign_mask);
+    return normalise_round_pack(sign, exponent_of(q), static_cast<uint64_t>(w));
 }
 
 } // namespace real6_detail

@@ -1,5 +1,6 @@
-// Unpacking a Real6 into its fields and the one pack that every rounding
-// operation ends in. Included through real6/real6.h, after Real6 is defined.
+// A Real6 as one 48-bit integer, its fields, and the one pack that every
+// rounding operation ends in. Included through real6/real6.h, after Real6 is
+// defined.
 #pragma once
 
 #include <cstdint>
@@ -8,50 +9,73 @@
 
 namespace real6_detail {
 
-inline constexpr uint64_t implied_bit = uint64_t{1} << 39;
-inline constexpr uint8_t sign_bit = 0x80;
-
-constexpr uint8_t exponent_of(Real6 x) {
-    return x.bytes[0];
-}
-constexpr bool is_negative(Real6 x) {
-    return (x.bytes[5] & sign_bit) != 0;
-}
-
-// The 40-bit significand with its implied bit 39 set, whatever the exponent byte.
-constexpr uint64_t significand_of(Real6 x) {
-    return uint64_t{x.bytes[1]} | uint64_t{x.bytes[2]} << 8 | uint64_t{x.bytes[3]} << 16 |
-           uint64_t{x.bytes[4]} << 24 | uint64_t{x.bytes[5] & 0x7Fu} << 32 | implied_bit;
+// The bits of a Real6: bytes 0 to 5 as a little-endian integer below 2^48, so
+// the exponent byte is bits 0-7, the stored significand bits 8-46 and the sign
+// bit 47. Byte by byte: the compilers turn these into plain loads and stores.
+constexpr uint64_t bits_of(Real6 x) {
+    uint64_t bits = 0;
+    for (int i = 5; i >= 0; --i)
+        bits = bits << 8 | x.bytes[i];
+    return bits;
 }
 
-constexpr Real6 with_sign_flipped(Real6 x) {
-    x.bytes[5] ^= sign_bit;
+constexpr Real6 real6_of_bits(uint64_t bits) {
+    Real6 x{};
+    for (int i = 0; i < 6; ++i)
+        x.bytes[i] = static_cast<uint8_t>(bits >> 8 * i);
     return x;
 }
 
-inline constexpr Real6 real6_zero{};
+// What the internal operations return: the bits of the result, and above them
+// bit 48 for overflow. Each public operation turns it into its result once, at
+// its end (several returns of a six-byte record cost more than one).
+using Outcome = uint64_t;
+inline constexpr Outcome overflow_outcome = uint64_t{1} << 48;
 
-// e in [1, 255], m in [2^39, 2^40): the Real6 of sign, exponent byte e and significand m.
-constexpr Real6 pack(bool negative, int32_t e, uint64_t m) {
-    return Real6{{static_cast<uint8_t>(e), static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8),
-                  static_cast<uint8_t>(m >> 16), static_cast<uint8_t>(m >> 24),
-                  static_cast<uint8_t>(((m >> 32) & 0x7F) | (negative ? sign_bit : 0))}};
+constexpr Real6Result result_of(Outcome o) {
+    return {real6_of_bits(o), (o >> 48) != 0};
 }
 
-// w normalised, e any: rounds w and packs it. Below exponent byte 1 the result
-// is zero (never an error); at 256 and above it is overflow, value zero.
-constexpr Real6Result round_pack(bool negative, int32_t e, uint64_t w) {
-    const Rounded r = round_window(w, e);
-    if (r.exponent <= 0) return {real6_zero, false};
-    if (r.exponent >= 256) return {real6_zero, true};
-    return {pack(negative, r.exponent, r.window >> 8), false};
+inline constexpr uint64_t sign_mask = uint64_t{1} << 47;
+inline constexpr uint64_t implied_bit = uint64_t{1} << 39;
+
+constexpr int32_t exponent_of(uint64_t bits) {
+    return static_cast<int32_t>(bits & 0xFF);
+}
+constexpr int32_t exponent_of(Real6 x) {
+    return x.bytes[0];
+}
+constexpr bool is_negative(Real6 x) {
+    return (x.bytes[5] & 0x80) != 0;
 }
 
-// w in [2^46, 2^48), as a product or quotient leaves it: one shift left when
-// bit 47 is clear (a 0 enters at the bottom), then round_pack.
-constexpr Real6Result normalise_round_pack(bool negative, int32_t e, uint64_t w) {
-    if (w < window_top) return round_pack(negative, e - 1, w << 1);
-    return round_pack(negative, e, w);
+// The 40-bit significand with its implied bit 39 set, whatever the exponent byte.
+constexpr uint64_t significand_of(uint64_t bits) {
+    return bits >> 8 | implied_bit;
+}
+
+// The stored significand bits of a normalised window, in place: bits 8-46.
+inline constexpr uint64_t stored_bits = window_top - 0x100;
+
+// The window M * 256 of a nonzero Real6's bits (its guard byte 0).
+constexpr uint64_t window_of(uint64_t bits) {
+    return (bits & stored_bits) | window_top;
+}
+
+// sign 0 or sign_mask, e in [1, 255], m in [2^39, 2^40): the bits of that Real6.
+constexpr uint64_t pack(uint64_t sign, int32_t e, uint64_t m) {
+    return sign | (m << 8 & stored_bits) | static_cast<uint64_t>(e);
+}
+
+// w in [1, 2^49) at exponent e: normalised, rounded and packed. Below exponent
+// byte 1 the result is zero (never an error); at 256 and above it is overflow.
+// (A sum that needs an exponent below 1 never rounds up into exponent byte 1:
+// so testing after rounding serves addition too.)
+constexpr Outcome normalise_round_pack(uint64_t sign, int32_t e, uint64_t w) {
+    const Window n = normalise(w, e);
+    const Window r = round_window(n.w, n.e);
+    if (static_cast<uint32_t>(r.e - 1) >= 255) return r.e <= 0 ? 0 : overflow_outcome;
+    return pack(sign, r.e, r.w >> 8);
 }
 
 } // namespace real6_detail

@@ -1,5 +1,6 @@
 // The 48-bit working window: a 40-bit significand over a guard byte. The
-// primitives here are plain integer functions, independent of Real6.
+// primitives here are plain integer functions, independent of Real6; they are
+// branch-free, since operand data decides every one of their cases.
 #pragma once
 
 #include <bit>
@@ -7,28 +8,32 @@
 
 namespace real6_detail {
 
-// A window is normalised when this bit is set; every sum stays below 2 * window_top.
+// A window is normalised when this bit is set and it is below window_limit.
 inline constexpr uint64_t window_top = uint64_t{1} << 47;
 inline constexpr uint64_t window_limit = uint64_t{1} << 48;
 
-// w in [1, 2^48): how far w must move left to set bit 47 (0 to 47).
-constexpr int leading_zeros48(uint64_t w) {
-    return std::countl_zero(w) - 16;
-}
-
-// The rounded window and its exponent.
-struct Rounded {
-    uint64_t window;
-    int32_t exponent;
+// A window and its exponent.
+struct Window {
+    uint64_t w;
+    int32_t e;
 };
 
+// w in [1, 2^49): w moved until bit 47 is its top bit, e changed by as many
+// places. Moving left brings in zeros; moving right (from [2^48, 2^49)) drops
+// the lowest bit.
+constexpr Window normalise(uint64_t w, int32_t e) {
+    const int k = std::countl_zero(w) - 15; // 0 to 48: top bit to bit 48, then one back
+    return {(w << k) >> 1, e + 1 - k};
+}
+
 // w normalised: adds half a unit to the guard byte (nearest, a tie away from
-// zero); a carry out of bit 47 gives 2^47 and e + 1. Only the guard byte
-// counts: whatever was dropped below it before plays no part.
-constexpr Rounded round_window(uint64_t w, int32_t e) {
+// zero). A carry out of bit 47 leaves [2^48, 2^48 + 128), which moved right
+// once is 2^47 above the guard byte, with e + 1. Only the guard byte counts:
+// what was dropped below it before plays no part.
+constexpr Window round_window(uint64_t w, int32_t e) {
     w += 0x80;
-    if (w >= window_limit) return {window_top, e + 1};
-    return {w, e};
+    const int carry = static_cast<int>(w >> 48);
+    return {w >> carry, e + carry};
 }
 
 } // namespace real6_detail
