@@ -226,7 +226,8 @@ def run(binary, stdin=b"", *, stdin_kind="file", stdout_kind="file", fsize=None,
 def still_waiting(binary, data, settle=0.4, timeout=TIMEOUT):
     """Feeds data through a pipe that stays open. Returns (waiting, Result):
     waiting is True when the program had not ended `settle` seconds after the
-    data; then the pipe is closed and the run finished."""
+    data; then the pipe is closed and the run finished. A run that should end
+    deserves a long settle (it costs nothing when the program does end)."""
     with tempfile.TemporaryFile() as out:
         proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=out,
                                 stderr=subprocess.PIPE, preexec_fn=_child_setup())

@@ -121,7 +121,7 @@ class RedirectedFiles(ProgramTest):
         ]
         for data, waits in cases:
             with self.subTest(data=data):
-                waiting, r = still_waiting(self.binary, data)
+                waiting, r = still_waiting(self.binary, data, settle=0.4 if waits else 10)
                 self.assertEqual(waits, waiting,
                                  f"elapsed with {data!r} on an open pipe: "
                                  f"{'ended' if not waiting else 'kept waiting'}; {r!r}")
