@@ -102,23 +102,29 @@ class Locations(ProgramTest):
         outs = {self.run_program(b"1E39\r\n").out for _ in range(3)}
         self.assertEqual(1, len(outs), f"three runs: {outs}")
 
+    def write_fails(self, typed, n, shown):
+        r = write_fault_on_terminal(self.binary, typed + b"\r\n\r\n", n)
+        return self.assertFails(r, shown, 160, f"(typed {typed!r}, write {n} fails)")
+
     def test_every_check_has_its_own_location(self):
         require_strace()
-
-        def write_fails(typed, n, shown):
-            return self.assertFails(write_fault_on_terminal(self.binary, typed + b"\r\n\r\n", n), shown, 160,
-                                    f"(typed {typed!r}, write {n} fails)")
-
         r = self.run_program(b"4.5\r\n", wrapper=inject("read", "stdin", when="2"))
         self.assertCheckSites([
-            ("prompt", write_fails(b"4.5", 1, b""), "rt_io_check"),
+            ("prompt", self.write_fails(b"4.5", 1, b""), "rt_io_check"),
             ("read S", self.assertFails(self.run_program(b"abc\r\n"), PROMPT, 106), "rt_io_check"),
-            ("empty line", write_fails(b"4.5", 2, PROMPT), "rt_io_check"),
-            ("increased", write_fails(b"4.5", 3, PROMPT + CRLF), "rt_io_check"),
-            ("ordinary", write_fails(b"4", 3, PROMPT + CRLF), "rt_io_check"),
-            ("none", write_fails(b"3", 3, PROMPT + CRLF), "rt_io_check"),
+            ("empty line", self.write_fails(b"4.5", 2, PROMPT), "rt_io_check"),
+            ("answer", self.write_fails(b"4.5", 3, PROMPT + CRLF), "rt_io_check"),
             ("final wait", self.assertFails(r, dialogue(HIGH), 161), "rt_io_check"),
         ])
+
+    def test_each_answer_has_its_own_check(self):
+        require_strace()
+        sites = [("empty line", self.write_fails(b"4.5", 2, PROMPT), "rt_io_check")]
+        sites += [(name, self.write_fails(typed, 3, PROMPT + CRLF), "rt_io_check")
+                  for name, typed in (("increased", b"4.5"), ("ordinary", b"4"), ("none", b"3"))]
+        r = self.run_program(b"4.5\r\n", wrapper=inject("read", "stdin", when="2"))
+        sites.append(("final wait", self.assertFails(r, dialogue(HIGH), 161), "rt_io_check"))
+        self.assertCheckSites(sites)
 
 
 class OnATerminal(ProgramTest):
