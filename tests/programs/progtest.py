@@ -546,15 +546,14 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(b"", result.err, f"{self.PROGRAM}: standard error {context}")
 
     def assertFails(self, result, dialogue, code, context=""):
-        """The dialogue bytes, then a report with code in segment 0000, exit
-        code mod 256. Returns the Report."""
+        """The dialogue bytes, then a report with code, exit code mod 256.
+        Returns the Report. (Its segment is checked by assertMainBlock.)"""
         before, rep = parse_report(result.out)
         if rep is None:
             self.fail(f"{self.PROGRAM}: no report line at the end {context}\n"
                       f"  output {show(result.out)}\n  exit {result.rc}")
         self.assertBytes(dialogue, before, "output before the report", context)
         self.assertEqual(code, rep.code, f"{self.PROGRAM}: report code {context}; {result!r}")
-        self.assertEqual(0, rep.segment, f"{self.PROGRAM}: report segment {context}; {result!r}")
         self.assertEqual(code % 256, result.rc, f"{self.PROGRAM}: exit code {context}; {result!r}")
         self.assertEqual(b"", result.err, f"{self.PROGRAM}: standard error {context}")
         return rep
@@ -600,6 +599,15 @@ class ProgramTest(unittest.TestCase):
                 self.assertBytes(out, r.out, "standard output", f"({name})")
                 self.assertEqual(rc, r.rc, f"{self.PROGRAM} ({name}): exit code; {r!r}")
                 self.assertEqual(b"", r.err, f"{self.PROGRAM} ({name}): standard error")
+
+    def assertMainBlock(self, *results):
+        """Each run ended with a report located in the main block: segment
+        0000, and an offset that is not 0000:0000 (nil)."""
+        for r in results:
+            _, rep = parse_report(r.out)
+            self.assertIsNotNone(rep, f"{self.PROGRAM}: no report; {r!r}")
+            self.assertEqual(0, rep.segment, f"{self.PROGRAM}: {rep!r} is not in segment 0000")
+            self.assertNotEqual(0, rep.offset, f"{self.PROGRAM}: {rep!r} is nil")
 
     def assertCheckSites(self, sites):
         """sites: (name, Report, callee) in the order of the source. Every

@@ -117,6 +117,9 @@ class RedirectedFiles(ProgramTest):
 class Locations(ProgramTest):
     PROGRAM = "circle"
 
+    def test_in_the_main_block(self):
+        self.assertMainBlock(*(self.run_program(lines(*p)) for p in (("abc",), (3, 4, 181, 3), (182, 0, 3, 4))))
+
     def test_same_location_every_run(self):
         outs = {self.run_program(lines(3, 4, 181, 3)).out for _ in range(3)}
         self.assertEqual(1, len(outs), f"three runs: {outs}")

@@ -155,6 +155,9 @@ class Locations(ProgramTest):
         self.assertBytes(first.out, again.out, "report of a second run")
         self.assertAtCall(rep, "rt_io_check")
 
+    def test_in_the_main_block(self):
+        self.assertMainBlock(self.run_program(b"abc\r\n"), self.run_program(b"3700\r\n\r\n", stdin_kind="closed"))
+
     def test_every_check_has_its_own_location(self):
         # The writes to a terminal go out at each statement end: failing the
         # first, second and third one fails the checks of statements 2, 5, 6.

@@ -98,6 +98,9 @@ class RedirectedFiles(ProgramTest):
 class Locations(ProgramTest):
     PROGRAM = "scholarship"
 
+    def test_in_the_main_block(self):
+        self.assertMainBlock(self.run_program(b"abc\r\n"), self.run_program(b"", stdin_kind="dir"))
+
     def test_same_location_every_run(self):
         outs = {self.run_program(b"1E39\r\n").out for _ in range(3)}
         self.assertEqual(1, len(outs), f"three runs: {outs}")
