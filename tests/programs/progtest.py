@@ -290,12 +290,16 @@ _WAIT_SYSCALLS = {
 
 
 def read_syscalls(pid):
-    """How many read system calls the process has completed."""
-    with open(f"/proc/{pid}/io") as f:
-        for line in f:
-            if line.startswith("syscr:"):
-                return int(line.split()[1])
-    return 0
+    """How many read system calls the process has completed; None when
+    /proc does not tell."""
+    try:
+        with open(f"/proc/{pid}/io") as f:
+            for line in f:
+                if line.startswith("syscr:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
 
 
 def blocked_in_read(pid):
@@ -305,24 +309,29 @@ def blocked_in_read(pid):
             state = f.read().rsplit(")", 1)[1].split()[0]
         if state != "S":
             return False
-        if _WAIT_SYSCALLS is None:
-            return True
+    except (OSError, IndexError):
+        return False
+    try:
         with open(f"/proc/{pid}/syscall") as f:
             fields = f.read().split()
-        return len(fields) > 1 and fields[0].isdigit() and int(fields[0]) in _WAIT_SYSCALLS
-    except (OSError, ValueError, IndexError):
-        return False
+    except OSError:  # not readable here: sleeping is all we can tell
+        return True
+    if _WAIT_SYSCALLS is None or not fields or not fields[0].isdigit():
+        return True
+    return int(fields[0]) in _WAIT_SYSCALLS
 
 
 def wait_blocked_in_read(pid, min_reads=0, timeout=TIMEOUT):
     """Waits until the process sleeps waiting for input having completed at
     least min_reads read calls before. Returns the completed count."""
     deadline = time.monotonic() + timeout
+    if min_reads and read_syscalls(pid) is None:
+        time.sleep(0.3)  # no count to go by: give the earlier read time to return
     while time.monotonic() < deadline:
         if blocked_in_read(pid):
             n = read_syscalls(pid)
-            if n >= min_reads:
-                return n
+            if n is None or n >= min_reads:
+                return n or 0
         time.sleep(0.005)
     raise Timeout(f"process {pid} did not come to wait in a read of standard input")
 
