@@ -1,0 +1,80 @@
+// Decimal text to Real6: the digits are accumulated as one integer, whatever
+// the point says, and the decimal scale is applied once at the end, so the
+// result goes through at most two roundings besides those of the accumulation.
+#include "real6/real6_text.h"
+#include "rt/int_text.h"
+
+namespace {
+
+// The written exponent that is accepted; anything larger fails even when the
+// scale would bring it back into range.
+constexpr int32_t exponent_limit = 63;
+
+// The deepest single scaling; a smaller scale is applied in two steps.
+constexpr int32_t first_scale = -36;
+
+constexpr Real6 digit_values[10] = {
+    real6_from_int(0), real6_from_int(1), real6_from_int(2), real6_from_int(3), real6_from_int(4),
+    real6_from_int(5), real6_from_int(6), real6_from_int(7), real6_from_int(8), real6_from_int(9),
+};
+
+constexpr bool is_digit(uint8_t b) {
+    return b >= '0' && b <= '9';
+}
+
+// Digits from text[i] on into a := 10a + d, each step rounded to 40 bits once
+// the digits pass 2^40. Advances i past the digits and counts them; false on
+// overflow.
+bool accumulate(const uint8_t* text, uint16_t length, uint16_t& i, Real6& a, int32_t& count) {
+    const uint16_t start = i;
+    for (; i < length && is_digit(text[i]); ++i) {
+        const Real6Result ten_a = real6_mul10(a);
+        if (ten_a.overflow) return false;
+        const Real6Result sum = real6_add(ten_a.value, digit_values[text[i] - '0']);
+        if (sum.overflow) return false;
+        a = sum.value;
+    }
+    count = i - start;
+    return true;
+}
+
+} // namespace
+
+Real6Parse real6_from_text(const uint8_t* text, uint16_t length) {
+    constexpr Real6Parse failed{Real6{}, true, 0};
+    if (length == 0) return failed;
+    const uint8_t first = text[0];
+    uint16_t i = first == '+' || first == '-' || first == ' ' ? 1 : 0;
+
+    Real6 a{};
+    int32_t whole = 0;
+    if (!accumulate(text, length, i, a, whole)) return failed;
+    int32_t fraction = 0;
+    const bool point = i < length && text[i] == '.';
+    if (whole == 0 && !point) return failed; // a number needs a digit or a point
+    if (point) {
+        ++i;
+        if (!accumulate(text, length, i, a, fraction)) return failed;
+    }
+    int32_t t = -fraction;
+
+    if (i < length && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        const TextIntParse e = text_parse_int(text + i, static_cast<uint16_t>(length - i));
+        if (e.failed || e.value < -exponent_limit || e.value > exponent_limit) return failed;
+        t += e.value;
+        i = static_cast<uint16_t>(length - e.rest);
+    }
+
+    if (t < first_scale) {
+        a = real6_scale10(a, first_scale).value; // a division, which cannot overflow
+        t -= first_scale;
+    }
+    const Real6Scale scaled = real6_scale10(a, t);
+    if (scaled.failed) return failed;
+    a = scaled.value;
+
+    // A zero keeps its sign bit clear, whatever the text said.
+    if (first == '-' && a.bytes[0] != 0) a.bytes[5] |= 0x80;
+    return {a, false, static_cast<uint16_t>(length - i)};
+}

@@ -1,0 +1,55 @@
+// Powers of ten for the reading of real numbers: the table of every fourth
+// power, multiplication by ten and scaling by a power of ten. Included through
+// real6/real6_text.h, after the declarations.
+#pragma once
+
+#include <cstdint>
+
+#include "real6/detail/real6_fields.h"
+#include "real6/detail/real6_window.h"
+#include "real6/real6.h"
+
+// Entry k is the Real6 nearest to 10^(4k). Up to 10^16 the power has at most 40
+// significant bits and is exact; from 10^20 on it is rounded, and none of the
+// roundings is a tie.
+inline constexpr Real6 real6_pow10_table[10] = {
+    {{0x81, 0x00, 0x00, 0x00, 0x00, 0x00}}, // 10^0
+    {{0x8E, 0x00, 0x00, 0x00, 0x40, 0x1C}}, // 10^4
+    {{0x9B, 0x00, 0x00, 0x20, 0xBC, 0x3E}}, // 10^8
+    {{0xA8, 0x00, 0x10, 0xA5, 0xD4, 0x68}}, // 10^12
+    {{0xB6, 0x04, 0xBF, 0xC9, 0x1B, 0x0E}}, // 10^16
+    {{0xC3, 0xAC, 0xC5, 0xEB, 0x78, 0x2D}}, // 10^20, rounded down
+    {{0xD0, 0xCD, 0xCE, 0x1B, 0xC2, 0x53}}, // 10^24, rounded up
+    {{0xDE, 0xF9, 0x78, 0x39, 0x3F, 0x01}}, // 10^28, rounded up
+    {{0xEB, 0x2B, 0xA8, 0xAD, 0xC5, 0x1D}}, // 10^32, rounded down
+    {{0xF8, 0xC9, 0x7B, 0xCE, 0x97, 0x40}}, // 10^36, rounded down
+};
+
+// The largest scale real6_scale10 takes either way: 10^38 still is a Real6.
+inline constexpr int32_t real6_scale10_limit = 38;
+
+constexpr Real6Result real6_mul10(Real6 x) {
+    using namespace real6_detail;
+    const uint64_t bits = bits_of(x);
+    if (exponent_of(bits) == 0) return result_of(bits);
+    // 10x = 8 * (5/4 of the significand). The window M * 256 has zeros in its
+    // low bits, so neither the quarter added nor the bit that normalising may
+    // shift out loses anything: only the rounding step is inexact.
+    uint64_t w = window_of(bits);
+    w += w >> 2;
+    return result_of(normalise_round_pack(0, exponent_of(bits) + 3, w));
+}
+
+constexpr Real6Scale real6_scale10(Real6 x, int32_t t) {
+    if (t < -real6_scale10_limit || t > real6_scale10_limit) return {Real6{}, true};
+    // x * 1 is x exactly, zero included.
+    if (t == 0) return {x, false};
+    const uint32_t n = t < 0 ? 0u - static_cast<uint32_t>(t) : static_cast<uint32_t>(t);
+    // At most three steps past the table entry; 10^38 is the largest power
+    // formed, so none of them overflows.
+    Real6 p = real6_pow10_table[n / 4];
+    for (uint32_t i = 0; i < n % 4; ++i)
+        p = real6_mul10(p).value;
+    const Real6Result r = t > 0 ? real6_mul(x, p) : real6_div(x, p);
+    return {r.value, r.overflow};
+}

@@ -1,0 +1,508 @@
+// Reading real numbers: the conversion against its byte examples and limits,
+// the powers of ten and the whole conversion against an exact model of its
+// roundings, and the read item through the platform test double.
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "real6/real6_text.h"
+#include "real6_arith_support.h"
+#include "rt/frame.h"
+#include "tests/support/dos_fake.h"
+
+namespace {
+
+using real6_arith_test::bytes;
+using real6_arith_test::compose;
+using real6_arith_test::hex;
+
+constexpr Real6 zero{};
+constexpr Real6 one = bytes("81 00 00 00 00 00");
+constexpr Real6 four = bytes("83 00 00 00 00 00");
+constexpr Real6 four_and_a_half = bytes("83 00 00 00 00 10");
+constexpr Real6 seven = bytes("83 00 00 00 00 60");
+constexpr Real6 ten_to_38 = bytes("FF B5 50 99 76 16");
+constexpr Real6 largest = bytes("FF FF FF FF FF 7F");
+
+Real6Parse parse(const std::string& token) {
+    return real6_from_text(reinterpret_cast<const uint8_t*>(token.data()),
+                           static_cast<uint16_t>(token.size()));
+}
+
+std::string zeros(int n) {
+    return std::string(static_cast<std::size_t>(n), '0');
+}
+
+// What a conversion should give; a failure has no value or rest.
+struct Expect {
+    bool failed;
+    Real6 value;
+    uint16_t rest;
+};
+constexpr Expect gives(Real6 v, uint16_t rest = 0) {
+    return {false, v, rest};
+}
+constexpr Expect fails{true, {}, 0};
+
+std::string describe(const Expect& e) {
+    if (e.failed) return "failed";
+    return hex(e.value) + (e.rest ? " rest " + std::to_string(e.rest) : "");
+}
+
+void expect_conversion(const std::string& token, const Expect& want) {
+    const Real6Parse got = parse(token);
+    const Expect seen{got.failed, got.failed ? zero : got.value,
+                      got.failed ? uint16_t{0} : got.rest};
+    EXPECT_TRUE(seen.failed == want.failed && seen.value == want.value && seen.rest == want.rest)
+        << '"' << token << "\"\n  expected " << describe(want) << "\n       got " << describe(seen);
+}
+
+struct Row {
+    std::string token;
+    Expect want;
+};
+
+// ---- the examples ----
+
+TEST(Real6FromText, Examples) {
+    const Row rows[] = {
+        {"4.5", gives(four_and_a_half)},
+        {"45e-1", gives(four_and_a_half)},
+        {"0.45E1", gives(four_and_a_half)},
+        {"4.5e0", gives(four_and_a_half)},
+        {"4", gives(four)},
+        {"4.", gives(four)},
+        {"4.0", gives(four)},
+        {"+4", gives(four)},
+        {" 4.5", gives(four_and_a_half)}, // a blank in the sign's place
+        {"-1", gives(bytes("81 00 00 00 00 80"))},
+        {".5", gives(bytes("80 00 00 00 00 00"))},
+        {"5.", gives(bytes("83 00 00 00 00 20"))},
+        {"0.1", gives(bytes("7D CD CC CC CC 4C"))},
+        {"123.456", gives(bytes("87 FE D4 78 E9 76"))},
+        {"1E-5", gives(bytes("70 1B 47 AC C5 27"))},
+        {"1E10", gives(bytes("A2 00 00 F9 02 15"))},
+        {"1e10", gives(bytes("A2 00 00 F9 02 15"))},
+        {"1E+10", gives(bytes("A2 00 00 F9 02 15"))},
+        {"1E$A", gives(bytes("A2 00 00 F9 02 15"))},
+        // 2^40 and above it, where the accumulation starts to round.
+        {"1099511627776", gives(bytes("A9 00 00 00 00 00"))},
+        {"1099511627777", gives(bytes("A9 01 00 00 00 00"))}, // a tie, away from zero
+        {"1099511627779", gives(bytes("A9 02 00 00 00 00"))},
+        {"4.49999999999", gives(bytes("83 FF FF FF FF 0F"))},
+        {"4.499999999999", gives(four_and_a_half)},
+        {"3.99999999999", gives(bytes("82 FD FF FF FF 7F"))},
+        {"3.999999999999", gives(four)},
+        {"4.5" + zeros(16), gives(four_and_a_half)},
+        {"4.5" + zeros(17), gives(bytes("83 01 00 00 00 10"))},
+        {"1E38", gives(ten_to_38)},
+        {"10E37", gives(ten_to_38)},
+        {"1.0E38", gives(ten_to_38)},
+        {"0.1E39", gives(ten_to_38)},
+        {"1" + zeros(38), gives(bytes("FF B6 50 99 76 16"))},
+        {"1.7014118346E38", gives(bytes("FF FE FF FF FF 7F"))},
+        {"1E-38", gives(bytes("02 53 ED DC C7 59"))},
+        {"2.94E-39", gives(bytes("01 E0 6E 18 0E 00"))},
+        {"2.9E-39", gives(zero)},
+        {"1E-39", gives(zero)},
+        {"1E-63", gives(zero)},
+        {"1E-$3F", gives(zero)},
+        {"0", gives(zero)},
+        {"-0", gives(zero)}, // never a negative zero
+        {"-0.0", gives(zero)},
+        {".", gives(zero)},
+        {"+.", gives(zero)},
+        {"-.", gives(zero)},
+        {".E5", gives(zero)},
+        {zeros(61) + "4.5", gives(four_and_a_half)},
+        // Bytes that belong to no number stay as the rest.
+        {"4,5", gives(four, 2)},
+        {"4.5x", gives(four_and_a_half, 1)},
+        {"1D5", gives(one, 2)},
+        {"1e5.0", gives(bytes("91 00 00 00 50 43"), 2)},
+        {"1Ex", gives(one, 1)},
+        {"1E5x", gives(bytes("91 00 00 00 50 43"), 1)},
+        // No number at all, or an exponent without one.
+        {"", fails},
+        {"+", fails},
+        {"-", fails},
+        {"+-1", fails},
+        {"--1", fails},
+        {"E5", fails},
+        {"$10", fails},
+        {"abc", fails},
+        {"1E", fails},
+        {"1E+", fails},
+        {"1E$", fails},
+        // Out of range.
+        {"1E64", fails},
+        {"1E-64", fails},
+        {"1E39", fails},
+        {"1E$3F", fails},
+        {"0E39", fails},
+        {"0.000000000001E-63", fails},
+        {"1.70141183461E38", fails},
+        {"1.8E38", fails},
+        {"2E38", fails},
+    };
+    for (const Row& r : rows)
+        expect_conversion(r.token, r.want);
+}
+
+// Each limit from both sides: the written exponent, the scale t = E - f, the
+// accumulated mantissa, and the result.
+TEST(Real6FromText, Limits) {
+    const Row rows[] = {
+        {"1E63", fails}, // a written exponent in range, a scale that is not
+        {"0E63", fails},
+        {"1E-63", gives(zero)},
+        {"0E-63", gives(zero)},
+        {"1E-64", fails},
+        {"1E2147483648", fails}, // no 32-bit exponent
+        {"0E38", gives(zero)},
+        {"0E39", fails}, // fails before the zero is looked at
+        {"0.0E39", gives(zero)},
+        {"0.1E39", gives(ten_to_38)},
+        {"0.00000000001E-63", gives(zero)}, // t = -74, scaled twice
+        {"0.000000000001E-63", fails},      // t = -75
+        {"1" + zeros(38), gives(bytes("FF B6 50 99 76 16"))},
+        {"2" + zeros(38), fails}, // the mantissa overflows, whatever the exponent
+        {"2" + zeros(38) + "E-38", fails},
+        {"4." + zeros(38), fails},
+        {"1.7014118346E38", gives(bytes("FF FE FF FF FF 7F"))},
+        {"1.70141183461E38", fails},
+        {"1E-38", gives(bytes("02 53 ED DC C7 59"))},
+        {"2.938735877055E-39", gives(bytes("01 00 00 00 00 00"))}, // just below, rounded up
+        {"2.93873587705E-39", gives(zero)},
+        {"-2.9E-39", gives(zero)},
+        {"1E-40", gives(zero)},
+    };
+    for (const Row& r : rows)
+        expect_conversion(r.token, r.want);
+}
+
+TEST(Real6Scale10, FailsOutsideThirtyEightEvenForZero) {
+    for (const Real6 x : {zero, one}) {
+        EXPECT_TRUE(real6_scale10(x, 39).failed) << hex(x);
+        EXPECT_TRUE(real6_scale10(x, -39).failed) << hex(x);
+        EXPECT_FALSE(real6_scale10(x, -38).failed) << hex(x);
+        EXPECT_EQ(real6_scale10(x, 0).value, x) << hex(x);
+    }
+    EXPECT_EQ(hex(real6_scale10(one, 38).value), "FF B5 50 99 76 16");
+    EXPECT_TRUE(real6_scale10(largest, 1).failed);
+}
+
+// ---- the exact model ----
+
+mpq_class power_of_two(long k) {
+    mpq_class p = 1;
+    if (k >= 0)
+        mpz_mul_2exp(p.get_num_mpz_t(), p.get_num_mpz_t(), static_cast<mp_bitcnt_t>(k));
+    else
+        mpz_mul_2exp(p.get_den_mpz_t(), p.get_den_mpz_t(), static_cast<mp_bitcnt_t>(-k));
+    return p;
+}
+
+mpq_class power_of_ten(long k) {
+    mpz_class p;
+    mpz_ui_pow_ui(p.get_mpz_t(), 10, static_cast<unsigned long>(k < 0 ? -k : k));
+    return k < 0 ? mpq_class(mpz_class(1), p) : mpq_class(p);
+}
+
+long exponent_byte(Real6 x) {
+    return x.bytes[0];
+}
+
+mpq_class value_of(Real6 x) {
+    if (x.bytes[0] == 0) return 0;
+    uint64_t m = uint64_t{1} << 39 | (x.bytes[5] & uint64_t{0x7F}) << 32;
+    for (int i = 4; i >= 1; --i)
+        m |= uint64_t{x.bytes[i]} << 8 * (i - 1);
+    const mpq_class v =
+        mpq_class(mpz_class(static_cast<unsigned long>(m))) * power_of_two(exponent_byte(x) - 168);
+    return (x.bytes[5] & 0x80) ? mpq_class(-v) : v;
+}
+
+// A model value: a Real6, or overflow.
+struct Model {
+    bool overflow;
+    Real6 value;
+};
+
+// q >= 0 rounded to 40 significant bits, to nearest with a tie away from zero,
+// then put into the exponent range: zero below exponent byte 1, overflow above
+// 255. The rounding comes first, so a value just below 2^-128 may round up to it.
+Model nearest(const mpq_class& q) {
+    if (q == 0) return {false, zero};
+    // q = M * 2^(e - 168) with M in [2^39, 2^40), so e = floor(log2 q) + 129.
+    long e = static_cast<long>(mpz_sizeinbase(q.get_num_mpz_t(), 2)) -
+             static_cast<long>(mpz_sizeinbase(q.get_den_mpz_t(), 2)) + 129;
+    if (q < power_of_two(e - 129)) --e;
+    const mpq_class half_up = q * power_of_two(168 - e) + mpq_class(1, 2);
+    mpz_class m;
+    mpz_fdiv_q(m.get_mpz_t(), half_up.get_num_mpz_t(), half_up.get_den_mpz_t());
+    if (m == mpz_class(static_cast<unsigned long>(uint64_t{1} << 40))) {
+        m /= 2;
+        ++e;
+    }
+    if (e <= 0) return {false, zero};
+    if (e >= 256) return {true, zero};
+    return {false, compose(static_cast<int>(e), m.get_ui(), false)};
+}
+
+// 10^n as the conversion forms it: the nearest value to the table's power,
+// then exactly rounded multiplications by ten.
+Real6 model_power(long n) {
+    Real6 p = nearest(power_of_ten(n / 4 * 4)).value;
+    for (long i = 0; i < n % 4; ++i)
+        p = nearest(10 * value_of(p)).value;
+    return p;
+}
+
+// x * 10^t or x / 10^-t, each rounded once; failed outside -38..38.
+Model model_scale(Real6 x, long t) {
+    if (t < -38 || t > 38) return {true, zero};
+    const mpq_class p = value_of(model_power(t < 0 ? -t : t));
+    return nearest(t >= 0 ? mpq_class(value_of(x) * p) : mpq_class(value_of(x) / p));
+}
+
+// A well-formed number, in parts.
+struct Number {
+    bool negative;
+    std::string digits; // integer and fraction digits together
+    long fraction;      // how many of them follow the point
+    long exponent;
+};
+
+// The conversion of a well-formed number as a sequence of exact operations,
+// each rounded where the conversion rounds. Overflow anywhere is a failure.
+Model model_conversion(const Number& n) {
+    Real6 a = zero;
+    for (char c : n.digits) {
+        const Model ten_a = nearest(10 * value_of(a));
+        if (ten_a.overflow) return ten_a;
+        const Model sum = nearest(value_of(ten_a.value) + (c - '0'));
+        if (sum.overflow) return sum;
+        a = sum.value;
+    }
+    long t = n.exponent - n.fraction;
+    if (t < -36) {
+        a = model_scale(a, -36).value;
+        t += 36;
+    }
+    Model r = model_scale(a, t);
+    if (!r.overflow && n.negative && r.value.bytes[0] != 0) r.value.bytes[5] |= 0x80;
+    return r;
+}
+
+// Distance from the exact value in units of the last place of the result.
+double ulps_from(const mpq_class& exact, Real6 got) {
+    const mpq_class d = abs(value_of(got) - exact) / power_of_two(exponent_byte(got) - 168);
+    return d.get_d();
+}
+
+TEST(Real6Pow10Table, EveryEntryIsTheNearestValueToItsPower) {
+    for (long k = 0; k < 10; ++k) {
+        const mpq_class power = power_of_ten(4 * k);
+        const Real6 entry = real6_pow10_table[k];
+        EXPECT_EQ(hex(entry), hex(nearest(power).value)) << "10^" << 4 * k;
+        // Within half a unit and not a tie: the nearest value is unique.
+        EXPECT_LT(ulps_from(power, entry), 0.5) << "10^" << 4 * k;
+        EXPECT_EQ(value_of(entry) == power, k <= 4) << "10^" << 4 * k;
+    }
+}
+
+// Every exponent byte, with significands at the ends of the range and whose
+// product with 5 falls on ties and carries.
+TEST(Real6Mul10, IsTenTimesRoundedToNearest) {
+    const uint64_t top = uint64_t{1} << 39;
+    const uint64_t all = (uint64_t{1} << 40) - 1;
+    const uint64_t significands[] = {top,          top + 1,      top + 2,      top + 3,
+                                     all,          all - 1,      all - 2,      0xCCCCCCCCCC,
+                                     0xCCCCCCCCCD, 0xCCCCCCCCCB, 0x9999999999, 0xE666666666};
+    for (int e = 1; e <= 255; ++e)
+        for (uint64_t m : significands) {
+            const Real6 x = compose(e, m, false);
+            const Real6Result got = real6_mul10(x);
+            const Model want = nearest(10 * value_of(x));
+            ASSERT_EQ(got.overflow, want.overflow) << hex(x);
+            if (!want.overflow) {
+                EXPECT_EQ(hex(got.value), hex(want.value)) << hex(x);
+            }
+        }
+    EXPECT_EQ(real6_mul10(zero).value, zero);
+    EXPECT_FALSE(real6_mul10(zero).overflow);
+}
+
+// ---- random numbers against the model ----
+
+class RandomNumbers {
+  public:
+    explicit RandomNumbers(uint64_t seed) : rng_(seed) {}
+
+    // A number and a token for it, at most 64 bytes.
+    std::pair<Number, std::string> next() {
+        Number n{};
+        std::string token;
+        const int sign = pick(3);
+        n.negative = sign == 2;
+        token += sign == 0 ? "" : sign == 1 ? "+" : "-";
+        std::string whole = digits(pick(4) == 0 ? 0 : 1 + pick(pick(2) ? 6 : 24));
+        std::string fraction = digits(pick(3) == 0 ? 0 : pick(pick(2) ? 6 : 24));
+        const bool point = whole.empty() || !fraction.empty() || pick(4) == 0;
+        token += whole;
+        if (point) token += "." + fraction;
+        n.digits = whole + fraction;
+        n.fraction = static_cast<long>(fraction.size());
+        if (pick(3) != 0) {
+            n.exponent = pick(127) - 63;
+            token += pick(2) ? "E" : "e";
+            token += exponent_text(n.exponent);
+        }
+        if (token.size() > 64) return next();
+        return {n, token};
+    }
+
+  private:
+    std::mt19937_64 rng_;
+
+    int pick(int n) { return static_cast<int>(rng_() % static_cast<uint64_t>(n)); }
+
+    // Leading zeros now and then; otherwise any digits.
+    std::string digits(int count) {
+        std::string s;
+        const int zeros = pick(4) == 0 ? pick(count + 1) : 0;
+        for (int i = 0; i < count; ++i)
+            s += i < zeros ? '0' : static_cast<char>('0' + pick(10));
+        return s;
+    }
+
+    std::string exponent_text(long e) {
+        const long magnitude = e < 0 ? -e : e;
+        std::string sign = e < 0 ? "-" : (pick(3) == 0 ? "+" : "");
+        if (pick(4) == 0) {
+            static const char hex_digits[] = "0123456789abcdef";
+            std::string h;
+            for (long v = magnitude; v > 0 || h.empty(); v /= 16)
+                h.insert(h.begin(), pick(2) ? hex_digits[v % 16]
+                                            : static_cast<char>(toupper(hex_digits[v % 16])));
+            return sign + "$" + h;
+        }
+        return sign + std::string(static_cast<std::size_t>(pick(2)), '0') +
+               std::to_string(magnitude);
+    }
+};
+
+// Bit for bit the model's sequence of roundings; close to the exact decimal
+// value whenever the digits are few enough to be accumulated exactly.
+TEST(Real6FromText, RandomNumbersFollowTheModel) {
+    RandomNumbers numbers(20240604);
+    int converted = 0;
+    double worst = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const auto [n, token] = numbers.next();
+        const Model want = model_conversion(n);
+        expect_conversion(token, want.overflow ? fails : gives(want.value));
+        if (want.overflow || want.value.bytes[0] == 0) continue;
+        ++converted;
+        const std::string significant =
+            n.digits.substr(std::min(n.digits.size(), n.digits.find_first_not_of('0')));
+        if (significant.size() > 12) continue;
+        mpq_class exact =
+            mpq_class(mpz_class(n.digits, 10)) * power_of_ten(n.exponent - n.fraction);
+        if (n.negative) exact = -exact;
+        const double ulps = ulps_from(exact, want.value);
+        worst = std::max(worst, ulps);
+        EXPECT_LE(ulps, 2.0) << token << " gives " << hex(want.value);
+    }
+    EXPECT_GT(converted, 5000); // the generator reaches the range often enough
+    RecordProperty("worst_ulps", std::to_string(worst));
+}
+
+// ---- the read item ----
+
+class ReadReal : public ::testing::Test {
+  protected:
+    void SetUp() override { fake_reset(); }
+
+    void open_in(const std::string& input, std::vector<uint16_t> fills = {}) {
+        fake_handle(0).input = input;
+        fake_handle(0).fills = std::move(fills);
+        static const uint8_t no_name[1] = {0};
+        text_bind(ConsoleIn, no_name);
+        text_open_read(ConsoleIn);
+    }
+    std::string unread() {
+        std::string s(reinterpret_cast<char*>(ConsoleIn.buffer) + ConsoleIn.buf_pos,
+                      ConsoleIn.buf_end - ConsoleIn.buf_pos);
+        return s + fake_handle(0).input.substr(fake_handle(0).read_pos);
+    }
+};
+
+TEST_F(ReadReal, LongWordIsCutAfterSixtyFourBytes) {
+    open_in(zeros(61) + "4.5" + "000007\r\n");
+    EXPECT_EQ(hex(text_read_real(ConsoleIn)), hex(four_and_a_half));
+    EXPECT_EQ(hex(text_read_real(ConsoleIn)), hex(seven));
+    EXPECT_EQ(io_result, 0);
+}
+
+TEST_F(ReadReal, StatementsOverLines) {
+    struct Case {
+        const char* name;
+        std::string input;
+        Real6 value;
+        uint16_t io;
+        std::string left; // after text_read_real and text_read_ln
+    } cases[] = {
+        {"blank line skipped", "  \r\n 4.5\r\nnext", four_and_a_half, 0, "next"},
+        {"rest of line skipped", "4.5 abc\r\nnext", four_and_a_half, 0, "next"},
+        {"negative", "-1\r\n", bytes("81 00 00 00 00 80"), 0, ""},
+        {"end of data", "  \r\n", zero, 0, ""},
+        {"Ctrl-Z", " \x1a 4.5\r\n", zero, 0, "\x1a 4.5\r\n"},
+        {"no number", "4,5\r\nnext", zero, 106, "\r\nnext"},
+        {"out of range", "1E39\r\n", zero, 106, "\r\n"},
+    };
+    for (auto& c : cases) {
+        fake_reset();
+        open_in(c.input);
+        EXPECT_EQ(hex(text_read_real(ConsoleIn)), hex(c.value)) << c.name;
+        text_read_ln(ConsoleIn);
+        EXPECT_EQ(io_result, c.io) << c.name;
+        EXPECT_EQ(unread(), c.left) << c.name;
+    }
+}
+
+TEST_F(ReadReal, PendingFailureConsumesNothing) {
+    open_in("4.5\r\n");
+    io_result = 42;
+    EXPECT_EQ(text_read_real(ConsoleIn), zero);
+    EXPECT_EQ(io_result, 42);
+    EXPECT_TRUE(fake_calls_of(dos_fn_read).empty());
+    io_result = 0;
+    EXPECT_EQ(text_read_real(ConsoleIn), four_and_a_half);
+}
+
+// The fill after the token's bytes fails: its code stays when they convert,
+// 106 replaces it when they do not.
+TEST_F(ReadReal, ReadFailureWhileCollecting) {
+    struct Case {
+        std::string input;
+        Real6 value;
+        uint16_t io;
+    } cases[] = {{"4.5", four_and_a_half, 6}, {"4,5", zero, 106}};
+    for (auto& c : cases) {
+        fake_reset();
+        open_in(c.input, {3});
+        fake_fault({dos_fn_read, 0, 2, false, FakeFault::error, 6});
+        EXPECT_EQ(hex(text_read_real(ConsoleIn)), hex(c.value)) << c.input;
+        EXPECT_EQ(io_result, c.io) << c.input;
+    }
+}
+
+} // namespace
