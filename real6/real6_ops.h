@@ -5,10 +5,9 @@
 #include <bit>
 #include <cstdint>
 
-#include "real6/detail/real6_add_mags.h"
+#include "real6/detail/real6_add.h"
 #include "real6/detail/real6_fields.h"
-#include "real6/detail/real6_wide.h"
-#include "real6/detail/real6_window.h"
+#include "real6/detail/real6_mul_div.h"
 
 constexpr Real6 real6_from_int(int32_t v) {
     using namespace real6_detail;
@@ -51,26 +50,10 @@ constexpr Real6Result real6_sub(Real6 a, Real6 b) {
 
 constexpr Real6Result real6_mul(Real6 a, Real6 b) {
     using namespace real6_detail;
-    const uint64_t x = bits_of(a);
-    const uint64_t y = bits_of(b);
-    Outcome o = 0;
-    if (exponent_of(x) != 0 && exponent_of(y) != 0) {
-        const int32_t e = exponent_of(x) + exponent_of(y) - 128;
-        const uint64_t w = product_top48(significand_of(x), significand_of(y));
-        o = normalise_round_pack((x ^ y) & sign_mask, e, w);
-    }
-    return result_of(o);
+    return result_of(mul_bits(bits_of(a), bits_of(b)));
 }
 
 constexpr Real6Result real6_div(Real6 a, Real6 b) {
     using namespace real6_detail;
-    const uint64_t x = bits_of(a);
-    const uint64_t y = bits_of(b);
-    Outcome o = 0;
-    if (exponent_of(x) != 0) {
-        const int32_t e = exponent_of(x) - exponent_of(y) + 129;
-        const uint64_t w = quotient42(significand_of(x), significand_of(y)) << 6;
-        o = normalise_round_pack((x ^ y) & sign_mask, e, w);
-    }
-    return result_of(o);
+    return result_of(div_bits(bits_of(a), bits_of(b)));
 }

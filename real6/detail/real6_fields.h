@@ -67,15 +67,19 @@ constexpr uint64_t pack(uint64_t sign, int32_t e, uint64_t m) {
     return sign | (m << 8 & stored_bits) | static_cast<uint64_t>(e);
 }
 
-// w in [1, 2^49) at exponent e: normalised, rounded and packed. Below exponent
-// byte 1 the result is zero (never an error); at 256 and above it is overflow.
-// (A sum that needs an exponent below 1 never rounds up into exponent byte 1:
-// so testing after rounding serves addition too.)
-constexpr Outcome normalise_round_pack(uint64_t sign, int32_t e, uint64_t w) {
-    const Window n = normalise(w, e);
+// w normalised, at exponent e: rounded and packed. Below exponent byte 1 the
+// result is zero (never an error); at 256 and above it is overflow.
+constexpr Outcome round_pack(uint64_t sign, Window n) {
     const Window r = round_window(n.w, n.e);
     if (static_cast<uint32_t>(r.e - 1) >= 255) return r.e <= 0 ? 0 : overflow_outcome;
-    return pack(sign, r.e, r.w >> 8);
+    return sign | (r.w & stored_bits) | static_cast<uint64_t>(r.e);
+}
+
+// w in [1, 2^49) at exponent e: normalised, then round_pack. (A sum that
+// needs an exponent below 1 never rounds up into exponent byte 1, so testing
+// the exponent after rounding serves addition too.)
+constexpr Outcome normalise_round_pack(uint64_t sign, int32_t e, uint64_t w) {
+    return round_pack(sign, normalise(w, e));
 }
 
 } // namespace real6_detail

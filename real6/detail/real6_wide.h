@@ -12,15 +12,17 @@ __extension__ using uint128 = unsigned __int128;
 // ma, mb in [2^39, 2^40): floor(ma * mb / 2^32), in [2^46, 2^48). The top 48
 // bits of the product of the two windows ma * 256 and mb * 256.
 constexpr uint64_t product_top48(uint64_t ma, uint64_t mb) {
-    return static_cast<uint64_t>((uint128{ma} * mb) >> 32);
+    // Both moved to the top of 64 bits: only the high word of the product is
+    // needed, and it holds floor(ma * mb / 2^16).
+    return static_cast<uint64_t>((uint128{ma << 24} * (mb << 24)) >> 64) >> 16;
 }
 
 // ma, mb in [2^39, 2^40): floor(ma * 2^41 / mb), in [2^40, 2^42); bit 41 is
 // set exactly when ma >= mb. The dividend has 81 bits, the quotient fits 64.
 constexpr uint64_t quotient42(uint64_t ma, uint64_t mb) {
 #if defined(__x86_64__)
-    // One hardware 128/64 division; the general 128-bit division routine
-    // costs twice as much. The quotient cannot overflow the 64-bit result.
+    // One hardware 128/64 division instead of the general 128-bit division
+    // routine. The quotient cannot overflow the 64-bit result.
     if (!std::is_constant_evaluated()) {
         uint64_t q;
         uint64_t r;

@@ -3,7 +3,6 @@
 // branch-free, since operand data decides every one of their cases.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 namespace real6_detail {
@@ -22,8 +21,15 @@ struct Window {
 // places. Moving left brings in zeros; moving right (from [2^48, 2^49)) drops
 // the lowest bit.
 constexpr Window normalise(uint64_t w, int32_t e) {
-    const int k = std::countl_zero(w) - 15; // 0 to 48: top bit to bit 48, then one back
+    const int k = __builtin_clzll(w) - 15; // 0 to 48: top bit to bit 48, then one back
     return {(w << k) >> 1, e + 1 - k};
+}
+
+// w in [2^46, 2^48), as a product or quotient leaves it: one place left (a 0
+// entering) when bit 47 is clear.
+constexpr Window normalise_once(uint64_t w, int32_t e) {
+    const int s = static_cast<int>(w >> 47) ^ 1;
+    return {w << s, e - s};
 }
 
 // w normalised: adds half a unit to the guard byte (nearest, a tie away from
