@@ -1,0 +1,181 @@
+// Real6 arithmetic beside the same operations on hardware double.
+//
+// Loop shape, the same for both sides: a throughput loop over arrays of 1024
+// independent operand pairs (a fixed random set, the doubles holding exactly
+// the same values), out[i] = op(a[i], b[i]), so consecutive operations do not
+// wait for each other. Reported: time per operation, and at the end the ratio
+// Real6 / double for each operation.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "real6/real6.h"
+
+namespace {
+
+constexpr int count = 1024;
+
+double to_double(Real6 x) {
+    if (x.bytes[0] == 0) return 0;
+    uint64_t m = uint64_t{1} << 39;
+    for (int i = 1; i <= 5; ++i)
+        m |= uint64_t{x.bytes[i]} << (8 * (i - 1));
+    const double v = std::ldexp(static_cast<double>(m), x.bytes[0] - 168);
+    return (x.bytes[5] & 0x80) ? -v : v;
+}
+
+struct Operands {
+    std::vector<Real6> a, b, positive;
+    std::vector<double> da, db, dpositive;
+    std::vector<int32_t> ints;
+    std::vector<double> dints;
+
+    Operands() {
+        std::mt19937_64 rng(6);
+        auto any = [&] {
+            Real6 x;
+            x.bytes[0] = static_cast<uint8_t>(129 - 30 + rng() % 61); // about 1e-9 to 1e9
+            for (int i = 1; i <= 5; ++i)
+                x.bytes[i] = static_cast<uint8_t>(rng());
+            return x;
+        };
+        for (int i = 0; i < count; ++i) {
+            a.push_back(any());
+            b.push_back(any());
+            Real6 p = any();
+            p.bytes[5] &= 0x7F;
+            positive.push_back(p);
+            ints.push_back(static_cast<int32_t>(rng()) >> (rng() % 32)); // all magnitudes
+            da.push_back(to_double(a.back()));
+            db.push_back(to_double(b.back()));
+            dpositive.push_back(to_double(p));
+            dints.push_back(ints.back());
+        }
+    }
+};
+
+const Operands& operands() {
+    static const Operands o;
+    return o;
+}
+
+// One output area for every benchmark, at a fixed place: where the outputs lie
+// against the inputs changes the hardware loops' speed by half.
+alignas(64) unsigned char output[count * 8];
+
+template <class In, class Out, class Op>
+void throughput(benchmark::State& state, const std::vector<In>& a, const std::vector<In>& b,
+                Op op) {
+    static_assert(sizeof(Out) <= 8);
+    Out* out = reinterpret_cast<Out*>(output);
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i)
+            out[i] = op(a[i], b[i]);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// Time per single operation, in nanoseconds, by benchmark name.
+std::map<std::string, double> ns_per_op;
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            ns_per_op[r.benchmark_name()] = r.GetAdjustedRealTime() / count;
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-10s %12s %12s %8s %6s\n", "operation", "real6 ns/op", "double ns/op",
+                    "ratio", "goal");
+        const std::pair<const char*, double> goals[] = {{"from_int", 0}, {"compare", 0}, {"add", 8},
+                                                        {"sub", 8},      {"mul", 8},     {"div", 6},
+                                                        {"sqrt", 30}};
+        for (const auto& [name, goal] : goals) {
+            const auto r = ns_per_op.find(std::string("real6_") + name);
+            const auto d = ns_per_op.find(std::string("double_") + name);
+            if (r == ns_per_op.end() || d == ns_per_op.end()) continue;
+            std::printf("%-10s %12.2f %12.2f %7.1fx", name, r->second, d->second,
+                        r->second / d->second);
+            if (goal > 0) std::printf(" %5.0fx", goal);
+            std::printf("\n");
+        }
+    }
+};
+
+void register_all() {
+    const Operands& o = operands();
+    using benchmark::RegisterBenchmark;
+    using benchmark::State;
+    RegisterBenchmark("real6_from_int", [&](State& s) {
+        throughput<int32_t, Real6>(s, o.ints, o.ints,
+                                   [](int32_t v, int32_t) { return real6_from_int(v); });
+    });
+    RegisterBenchmark("double_from_int", [&](State& s) {
+        throughput<int32_t, double>(s, o.ints, o.ints,
+                                    [](int32_t v, int32_t) { return double(v); });
+    });
+    RegisterBenchmark("real6_compare", [&](State& s) {
+        throughput<Real6, Real6Order>(s, o.a, o.b,
+                                      [](Real6 x, Real6 y) { return real6_compare(x, y); });
+    });
+    RegisterBenchmark("double_compare", [&](State& s) {
+        throughput<double, int>(s, o.da, o.db,
+                                [](double x, double y) { return (x > y) - (x < y); });
+    });
+    RegisterBenchmark("real6_add", [&](State& s) {
+        throughput<Real6, Real6Result>(s, o.a, o.b,
+                                       [](Real6 x, Real6 y) { return real6_add(x, y); });
+    });
+    RegisterBenchmark("double_add", [&](State& s) {
+        throughput<double, double>(s, o.da, o.db, [](double x, double y) { return x + y; });
+    });
+    RegisterBenchmark("real6_sub", [&](State& s) {
+        throughput<Real6, Real6Result>(s, o.a, o.b,
+                                       [](Real6 x, Real6 y) { return real6_sub(x, y); });
+    });
+    RegisterBenchmark("double_sub", [&](State& s) {
+        throughput<double, double>(s, o.da, o.db, [](double x, double y) { return x - y; });
+    });
+    RegisterBenchmark("real6_mul", [&](State& s) {
+        throughput<Real6, Real6Result>(s, o.a, o.b,
+                                       [](Real6 x, Real6 y) { return real6_mul(x, y); });
+    });
+    RegisterBenchmark("double_mul", [&](State& s) {
+        throughput<double, double>(s, o.da, o.db, [](double x, double y) { return x * y; });
+    });
+    RegisterBenchmark("real6_div", [&](State& s) {
+        throughput<Real6, Real6Result>(s, o.a, o.b,
+                                       [](Real6 x, Real6 y) { return real6_div(x, y); });
+    });
+    RegisterBenchmark("double_div", [&](State& s) {
+        throughput<double, double>(s, o.da, o.db, [](double x, double y) { return x / y; });
+    });
+    RegisterBenchmark("real6_sqrt", [&](State& s) {
+        throughput<Real6, Real6>(s, o.positive, o.positive,
+                                 [](Real6 x, Real6) { return real6_sqrt(x); });
+    });
+    RegisterBenchmark("double_sqrt", [&](State& s) {
+        throughput<double, double>(s, o.dpositive, o.dpositive,
+                                   [](double x, double) { return std::sqrt(x); });
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    register_all();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
