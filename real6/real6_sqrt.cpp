@@ -19,7 +19,7 @@ Real6 newton_root(Real6 a) {
     for (;;) {
         // Halved by one off the exponent byte: u is about twice a root, far
         // above the smallest value.
-        const uint64_t u = (add_bits(div_bits(x, y) & value_bits, y) & value_bits) - 1;
+        const uint64_t u = (add_positive_bits(div_bits(x, y) & value_bits, y) & value_bits) - 1;
         const uint64_t step = add_bits(u, y ^ sign_mask);
         y = u;
         if (exponent_of(step) < threshold) return real6_of_bits(y); // a zero step too

@@ -34,4 +34,17 @@ constexpr Outcome add_bits(uint64_t a, uint64_t b) {
     return normalise_round_pack(sign, exponent_of(q), static_cast<uint64_t>(w));
 }
 
+// a + b for two positive values: add_bits without the sign cases, so that a
+// carry out of bit 47 is the only normalising there is.
+constexpr Outcome add_positive_bits(uint64_t a, uint64_t b) {
+    const bool a_smaller = exponent_of(a) <= exponent_of(b);
+    const uint64_t p = a_smaller ? a : b;
+    const uint64_t q = a_smaller ? b : a;
+    const int d = exponent_of(q) - exponent_of(p);
+    if (d >= 41) return q;
+    const uint64_t w = window_of(q) + (window_of(p) >> d);
+    const int carry = static_cast<int>(w >> 48);
+    return round_pack(0, {w >> carry, exponent_of(q) + carry});
+}
+
 } // namespace real6_detail
