@@ -22,22 +22,6 @@ constexpr bool is_digit(uint8_t b) {
     return b >= '0' && b <= '9';
 }
 
-// Digits from text[i] on into a := 10a + d, each step rounded to 40 bits once
-// the digits pass 2^40. Advances i past the digits and counts them; false on
-// overflow.
-bool accumulate(const uint8_t* text, uint16_t length, uint16_t& i, Real6& a, int32_t& count) {
-    const uint16_t start = i;
-    for (; i < length && is_digit(text[i]); ++i) {
-        const Real6Result ten_a = real6_mul10(a);
-        if (ten_a.overflow) return false;
-        const Real6Result sum = real6_add(ten_a.value, digit_values[text[i] - '0']);
-        if (sum.overflow) return false;
-        a = sum.value;
-    }
-    count = i - start;
-    return true;
-}
-
 } // namespace
 
 Real6Parse real6_from_text(const uint8_t* text, uint16_t length) {
@@ -46,16 +30,29 @@ Real6Parse real6_from_text(const uint8_t* text, uint16_t length) {
     const uint8_t first = text[0];
     uint16_t i = first == '+' || first == '-' || first == ' ' ? 1 : 0;
 
+    // The digits before and after the point, accumulated as one integer:
+    // a := 10a + d, each step rounded to 40 bits once the digits pass 2^40.
+    // One loop for both runs keeps the accumulator in registers.
     Real6 a{};
-    int32_t whole = 0;
-    if (!accumulate(text, length, i, a, whole)) return failed;
-    int32_t fraction = 0;
-    const bool point = i < length && text[i] == '.';
-    if (whole == 0 && !point) return failed; // a number needs a digit or a point
-    if (point) {
-        ++i;
-        if (!accumulate(text, length, i, a, fraction)) return failed;
+    int32_t digits = 0;
+    int32_t point_at = -1; // digits taken before the point; -1: no point
+    for (; i < length; ++i) {
+        const uint8_t b = text[i];
+        if (is_digit(b)) {
+            const Real6Result ten_a = real6_mul10(a);
+            if (ten_a.overflow) return failed;
+            const Real6Result sum = real6_add(ten_a.value, digit_values[b - '0']);
+            if (sum.overflow) return failed;
+            a = sum.value;
+            ++digits;
+        } else if (b == '.' && point_at < 0) {
+            point_at = digits;
+        } else {
+            break;
+        }
     }
+    if (point_at < 0 && digits == 0) return failed; // a number needs a digit or a point
+    const int32_t fraction = point_at < 0 ? 0 : digits - point_at;
     int32_t t = -fraction;
 
     if (i < length && (text[i] == 'E' || text[i] == 'e')) {

@@ -40,16 +40,34 @@ constexpr Real6Result real6_mul10(Real6 x) {
     return result_of(normalise_round_pack(0, exponent_of(bits) + 3, w));
 }
 
+namespace real6_detail {
+
+// 10^n for n from 0 to 38 as real6_scale10 forms it: entry n / 4 of the table,
+// then n mod 4 multiplications by ten, each rounded (10^38 is 10^36 times ten
+// twice). None of them overflows. Built once, at compile time, so that a scale
+// costs one lookup.
+struct Powers10 {
+    Real6 p[real6_scale10_limit + 1];
+};
+constexpr Powers10 make_powers10() {
+    Powers10 t{};
+    for (int32_t n = 0; n <= real6_scale10_limit; ++n) {
+        Real6 p = real6_pow10_table[n / 4];
+        for (int32_t i = 0; i < n % 4; ++i)
+            p = real6_mul10(p).value;
+        t.p[n] = p;
+    }
+    return t;
+}
+inline constexpr Powers10 powers10 = make_powers10();
+
+} // namespace real6_detail
+
 constexpr Real6Scale real6_scale10(Real6 x, int32_t t) {
     if (t < -real6_scale10_limit || t > real6_scale10_limit) return {Real6{}, true};
     // x * 1 is x exactly, zero included.
     if (t == 0) return {x, false};
-    const uint32_t n = t < 0 ? 0u - static_cast<uint32_t>(t) : static_cast<uint32_t>(t);
-    // At most three steps past the table entry; 10^38 is the largest power
-    // formed, so none of them overflows.
-    Real6 p = real6_pow10_table[n / 4];
-    for (uint32_t i = 0; i < n % 4; ++i)
-        p = real6_mul10(p).value;
-    const Real6Result r = t > 0 ? real6_mul(x, p) : real6_div(x, p);
+    const Real6Result r = t > 0 ? real6_mul(x, real6_detail::powers10.p[t])
+                                : real6_div(x, real6_detail::powers10.p[-t]);
     return {r.value, r.overflow};
 }
