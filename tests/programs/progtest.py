@@ -521,12 +521,6 @@ def source_line(binary, report):
     return path, n, lines[n - 1] if 0 < n <= len(lines) else None
 
 
-def expected_failure_if(condition):
-    """unittest.expectedFailure for a known, reported fault that shows only
-    in some builds."""
-    return unittest.expectedFailure if condition else (lambda test: test)
-
-
 # ---------------------------------------------------------------------------
 # Test case base
 

@@ -6,7 +6,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from progtest import (CRLF, SANITIZE, ProgramTest, Result, Terminal, cp866, expected_failure_if,  # noqa: E402
+from progtest import (CRLF, SANITIZE, ProgramTest, Result, Terminal, cp866,  # noqa: E402
                       inject, require_strace, still_waiting, write_fault_on_terminal)
 
 FIRST = cp866("Введите координаты первой точки:") + CRLF
@@ -117,9 +117,6 @@ class RedirectedFiles(ProgramTest):
 class Locations(ProgramTest):
     PROGRAM = "circle"
 
-    # Known fault, reported: in the sanitizer build the main block lies more
-    # than 64 KiB into the image, so its locations come out in segment 1000.
-    @expected_failure_if(SANITIZE)
     def test_in_the_main_block(self):
         self.assertMainBlock(*(self.run_program(lines(*p)) for p in (("abc",), (3, 4, 181, 3), (182, 0, 3, 4))))
 

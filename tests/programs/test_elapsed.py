@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from progtest import (CRLF, SANITIZE, TIMEOUT, ProgramTest, Result, Terminal, cp866,  # noqa: E402
-                      expected_failure_if, inject, parse_report, report_line, require_strace,
+                      inject, parse_report, report_line, require_strace,
                       run_pipe_pieces, still_waiting, wait_blocked_in_read, write_fault_on_terminal)
 
 PROMPT = cp866("Введите число секунд k=")
@@ -155,9 +155,6 @@ class Locations(ProgramTest):
         self.assertBytes(first.out, again.out, "report of a second run")
         self.assertAtCall(rep, "rt_io_check")
 
-    # Known fault, reported: in the sanitizer build the main block lies more
-    # than 64 KiB into the image, so its locations come out in segment 1000.
-    @expected_failure_if(SANITIZE)
     def test_in_the_main_block(self):
         self.assertMainBlock(self.run_program(b"abc\r\n"), self.run_program(b"3700\r\n\r\n", stdin_kind="closed"))
 

@@ -6,7 +6,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from progtest import (CRLF, SANITIZE, ProgramTest, Terminal, cp866, expected_failure_if, inject,  # noqa: E402
+from progtest import (CRLF, SANITIZE, ProgramTest, Terminal, cp866, inject,  # noqa: E402
                       require_strace, still_waiting, write_fault_on_terminal)
 
 PROMPT = cp866("Введите средний балл студента S=")
@@ -98,9 +98,6 @@ class RedirectedFiles(ProgramTest):
 class Locations(ProgramTest):
     PROGRAM = "scholarship"
 
-    # Known fault, reported: in the sanitizer build the main block lies more
-    # than 64 KiB into the image, so its locations come out in segment 1000.
-    @expected_failure_if(SANITIZE)
     def test_in_the_main_block(self):
         self.assertMainBlock(self.run_program(b"abc\r\n"), self.run_program(b"", stdin_kind="dir"))
 
@@ -123,9 +120,6 @@ class Locations(ProgramTest):
             ("final wait", self.assertFails(r, dialogue(HIGH), 161), "rt_io_check"),
         ])
 
-    # Known fault, reported: the optimised build merges the three answers'
-    # checks into one call (the sanitizer build, unoptimised, keeps them).
-    @expected_failure_if(not SANITIZE)
     def test_each_answer_has_its_own_check(self):
         require_strace()
         sites = [("empty line", self.write_fails(b"4.5", 2, PROMPT), "rt_io_check")]
