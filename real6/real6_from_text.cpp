@@ -1,13 +1,15 @@
 // Decimal text to Real6: the digits are accumulated as one integer, whatever
-// the point says, and the decimal scale is applied once at the end, so the
-// result goes through at most two roundings besides those of the accumulation.
+// the point says, and the decimal scale is applied once at the end. Besides
+// the roundings of the accumulation (none while the digits stay below 2^40),
+// the result goes through those of the power of ten and of one multiplication
+// or division (two divisions below 10^-36).
 #include "real6/real6_text.h"
 #include "rt/int_text.h"
 
 namespace {
 
-// The written exponent that is accepted; anything larger fails even when the
-// scale would bring it back into range.
+// The largest written exponent either way; a larger one fails even when the
+// digits after the point would bring the scale back into range.
 constexpr int32_t exponent_limit = 63;
 
 // The deepest single scaling; a smaller scale is applied in two steps.

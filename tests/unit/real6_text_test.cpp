@@ -318,6 +318,18 @@ TEST(Real6Pow10Table, EveryEntryIsTheNearestValueToItsPower) {
     }
 }
 
+// Every scale of one: the power as the table entry and up to three exactly
+// rounded multiplications by ten form it, and its reciprocal rounded once.
+TEST(Real6Scale10, EveryPowerOfOne) {
+    for (long n = 0; n <= 38; ++n) {
+        const Real6 p = model_power(n);
+        EXPECT_EQ(hex(real6_scale10(one, static_cast<int32_t>(n)).value), hex(p)) << "10^" << n;
+        EXPECT_EQ(hex(real6_scale10(one, static_cast<int32_t>(-n)).value),
+                  hex(nearest(1 / value_of(p)).value))
+            << "10^-" << n;
+    }
+}
+
 // Every exponent byte, with significands at the ends of the range and whose
 // product with 5 falls on ties and carries.
 TEST(Real6Mul10, IsTenTimesRoundedToNearest) {
