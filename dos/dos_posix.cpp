@@ -246,11 +246,11 @@ uint16_t dos_close(DosHandle h) {
     return close(h) == 0 ? 0 : dos_error_of(errno);
 }
 
-uint16_t dos_open(const char* name, uint8_t access, DosHandle& h) {
-    int flags = access == dos_access_read    ? O_RDONLY
-                : access == dos_access_write ? O_WRONLY
-                                             : O_RDWR;
-    int fd = open(name, flags | O_CLOEXEC);
+namespace {
+
+// Handles are 16-bit: a descriptor beyond that cannot be handed out.
+uint16_t open_handle(const char* name, int flags, DosHandle& h) {
+    int fd = open(name, flags | O_CLOEXEC, 0666);
     if (fd < 0) return dos_error_of(errno);
     if (fd > 0xFFFF) {
         close(fd);
@@ -260,15 +260,17 @@ uint16_t dos_open(const char* name, uint8_t access, DosHandle& h) {
     return 0;
 }
 
+} // namespace
+
+uint16_t dos_open(const char* name, uint8_t access, DosHandle& h) {
+    int flags = access == dos_access_read    ? O_RDONLY
+                : access == dos_access_write ? O_WRONLY
+                                             : O_RDWR;
+    return open_handle(name, flags, h);
+}
+
 uint16_t dos_create(const char* name, DosHandle& h) {
-    int fd = open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return dos_error_of(errno);
-    if (fd > 0xFFFF) {
-        close(fd);
-        return dos_err_too_many_open_files;
-    }
-    h = static_cast<DosHandle>(fd);
-    return 0;
+    return open_handle(name, O_RDWR | O_CREAT | O_TRUNC, h);
 }
 
 uint16_t dos_seek(DosHandle h, int32_t offset, uint8_t whence, uint32_t& pos) {
