@@ -5,7 +5,7 @@
 int16_t q;
 
 __attribute__((noinline, no_sanitize("integer-divide-by-zero"))) int16_t divide(int16_t a,
-                                                                                 int16_t b) {
+                                                                                int16_t b) {
     return static_cast<int16_t>(a / b);
 }
 

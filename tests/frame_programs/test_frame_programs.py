@@ -57,5 +57,17 @@ class Locations(unittest.TestCase):
         self.assertEqual(run("divide_error", b"7\r\n"), (0, b"14\r\n"))
 
 
+class NamedFiles(unittest.TestCase):
+    def test_create_append_past_ctrl_z_read_and_a_missing_file(self):
+        import tempfile
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "notes.txt")
+            rc, out = run("named_files", path.encode() + b"\r\n")
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), b"onetwo\r\n")
+        self.assertEqual(rc, 2)  # the missing file's open: file not found
+        self.assertTrue(out.startswith(b"onetwo\r\nRuntime error 002 at "), out)
+
+
 if __name__ == "__main__":
     unittest.main()
