@@ -11,12 +11,13 @@ namespace real6_detail {
 
 // The bits of a Real6: bytes 0 to 5 as a little-endian integer below 2^48, so
 // the exponent byte is bits 0-7, the stored significand bits 8-46 and the sign
-// bit 47. Byte by byte: the compilers turn these into plain loads and stores.
+// bit 47. Byte by byte, in a 4-byte and a 2-byte group: the compilers turn
+// these into plain loads and stores.
 constexpr uint64_t bits_of(Real6 x) {
-    uint64_t bits = 0;
-    for (int i = 5; i >= 0; --i)
-        bits = bits << 8 | x.bytes[i];
-    return bits;
+    const uint32_t low = uint32_t{x.bytes[0]} | uint32_t{x.bytes[1]} << 8 |
+                         uint32_t{x.bytes[2]} << 16 | uint32_t{x.bytes[3]} << 24;
+    const uint32_t high = uint32_t{x.bytes[4]} | uint32_t{x.bytes[5]} << 8;
+    return low | uint64_t{high} << 32;
 }
 
 constexpr Real6 real6_of_bits(uint64_t bits) {
