@@ -15,6 +15,7 @@
 #include "real6_arith_support.h"
 #include "rt/frame.h"
 #include "tests/support/dos_fake.h"
+#include "tests/support/real6_text_model.h"
 
 namespace {
 
@@ -200,112 +201,7 @@ TEST(Real6Scale10, FailsOutsideThirtyEightEvenForZero) {
 
 // ---- the exact model ----
 
-mpq_class power_of_two(long k) {
-    mpq_class p = 1;
-    if (k >= 0)
-        mpz_mul_2exp(p.get_num_mpz_t(), p.get_num_mpz_t(), static_cast<mp_bitcnt_t>(k));
-    else
-        mpz_mul_2exp(p.get_den_mpz_t(), p.get_den_mpz_t(), static_cast<mp_bitcnt_t>(-k));
-    return p;
-}
-
-mpq_class power_of_ten(long k) {
-    mpz_class p;
-    mpz_ui_pow_ui(p.get_mpz_t(), 10, static_cast<unsigned long>(k < 0 ? -k : k));
-    return k < 0 ? mpq_class(mpz_class(1), p) : mpq_class(p);
-}
-
-long exponent_byte(Real6 x) {
-    return x.bytes[0];
-}
-
-mpq_class value_of(Real6 x) {
-    if (x.bytes[0] == 0) return 0;
-    uint64_t m = uint64_t{1} << 39 | (x.bytes[5] & uint64_t{0x7F}) << 32;
-    for (int i = 4; i >= 1; --i)
-        m |= uint64_t{x.bytes[i]} << 8 * (i - 1);
-    const mpq_class v =
-        mpq_class(mpz_class(static_cast<unsigned long>(m))) * power_of_two(exponent_byte(x) - 168);
-    return (x.bytes[5] & 0x80) ? mpq_class(-v) : v;
-}
-
-// A model value: a Real6, or overflow.
-struct Model {
-    bool overflow;
-    Real6 value;
-};
-
-// q >= 0 rounded to 40 significant bits, to nearest with a tie away from zero,
-// then put into the exponent range: zero below exponent byte 1, overflow above
-// 255. The rounding comes first, so a value just below 2^-128 may round up to it.
-Model nearest(const mpq_class& q) {
-    if (q == 0) return {false, zero};
-    // q = M * 2^(e - 168) with M in [2^39, 2^40), so e = floor(log2 q) + 129.
-    long e = static_cast<long>(mpz_sizeinbase(q.get_num_mpz_t(), 2)) -
-             static_cast<long>(mpz_sizeinbase(q.get_den_mpz_t(), 2)) + 129;
-    if (q < power_of_two(e - 129)) --e;
-    const mpq_class half_up = q * power_of_two(168 - e) + mpq_class(1, 2);
-    mpz_class m;
-    mpz_fdiv_q(m.get_mpz_t(), half_up.get_num_mpz_t(), half_up.get_den_mpz_t());
-    if (m == mpz_class(static_cast<unsigned long>(uint64_t{1} << 40))) {
-        m /= 2;
-        ++e;
-    }
-    if (e <= 0) return {false, zero};
-    if (e >= 256) return {true, zero};
-    return {false, compose(static_cast<int>(e), m.get_ui(), false)};
-}
-
-// 10^n as the conversion forms it: the nearest value to the table's power,
-// then exactly rounded multiplications by ten.
-Real6 model_power(long n) {
-    Real6 p = nearest(power_of_ten(n / 4 * 4)).value;
-    for (long i = 0; i < n % 4; ++i)
-        p = nearest(10 * value_of(p)).value;
-    return p;
-}
-
-// x * 10^t or x / 10^-t, each rounded once; failed outside -38..38.
-Model model_scale(Real6 x, long t) {
-    if (t < -38 || t > 38) return {true, zero};
-    const mpq_class p = value_of(model_power(t < 0 ? -t : t));
-    return nearest(t >= 0 ? mpq_class(value_of(x) * p) : mpq_class(value_of(x) / p));
-}
-
-// A well-formed number, in parts.
-struct Number {
-    bool negative;
-    std::string digits; // integer and fraction digits together
-    long fraction;      // how many of them follow the point
-    long exponent;
-};
-
-// The conversion of a well-formed number as a sequence of exact operations,
-// each rounded where the conversion rounds. Overflow anywhere is a failure.
-Model model_conversion(const Number& n) {
-    Real6 a = zero;
-    for (char c : n.digits) {
-        const Model ten_a = nearest(10 * value_of(a));
-        if (ten_a.overflow) return ten_a;
-        const Model sum = nearest(value_of(ten_a.value) + (c - '0'));
-        if (sum.overflow) return sum;
-        a = sum.value;
-    }
-    long t = n.exponent - n.fraction;
-    if (t < -36) {
-        a = model_scale(a, -36).value;
-        t += 36;
-    }
-    Model r = model_scale(a, t);
-    if (!r.overflow && n.negative && r.value.bytes[0] != 0) r.value.bytes[5] |= 0x80;
-    return r;
-}
-
-// Distance from the exact value in units of the last place of the result.
-double ulps_from(const mpq_class& exact, Real6 got) {
-    const mpq_class d = abs(value_of(got) - exact) / power_of_two(exponent_byte(got) - 168);
-    return d.get_d();
-}
+using namespace real6_text_model;
 
 TEST(Real6Pow10Table, EveryEntryIsTheNearestValueToItsPower) {
     for (long k = 0; k < 10; ++k) {
