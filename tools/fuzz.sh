@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each one.
-#   tools/fuzz.sh                 a short run of every target (what CI does)
+#   tools/fuzz.sh                 200000 runs of every target (what CI does)
 #   RUNS=-1 SECONDS_PER_TARGET=600 tools/fuzz.sh   ten minutes each
 #   tools/fuzz.sh scholarship_program_fuzz          one target
 # New inputs go to build/fuzz/corpus/<target>; the committed seeds in
 # fuzz/corpus/<target> are only read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${RUNS:-30000}
+runs=${RUNS:-200000}
 seconds=${SECONDS_PER_TARGET:-0}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

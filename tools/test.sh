@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the optimised build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs every test: the optimised build, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every
+# fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/ensure-deps.sh
 cmake --workflow --preset default
 cmake --workflow --preset asan
+bash tools/fuzz.sh
