@@ -100,19 +100,35 @@ void take_break() {
     }
 }
 
-// Waits until `fd` is ready for `events`, taking breaks on the way. SIGINT is
-// let through only here.
+// Waits until `fd` is ready for `events`. SIGINT is let through only here.
+// A read takes a break at once: nothing has been handed over yet. A write
+// takes one only while the descriptor stays not ready; otherwise the bytes it
+// was given go out first and the break follows (break_after_write).
 void wait_ready(int fd, short events) {
     if (!break_armed() || kind_of(fd) == kind_file) return;
+    const bool reading = events == POLLIN;
     sigset_t during;
     sigprocmask(SIG_SETMASK, nullptr, &during);
     sigdelset(&during, SIGINT);
     for (;;) {
-        take_break();
+        if (reading) take_break();
         pollfd p{fd, events, 0};
         int r = ppoll(&p, 1, nullptr, &during);
         if (r > 0 || (r < 0 && errno != EINTR)) break; // ready, or not pollable
+        take_break();
     }
+    if (reading) take_break();
+}
+
+// After a complete write to a device or pipe: a break typed meanwhile is still
+// blocked and pending (a ready descriptor does not let it through); take it now.
+void break_after_write(int fd) {
+    if (!break_armed() || kind_of(fd) == kind_file) return;
+    sigset_t intr;
+    sigemptyset(&intr);
+    sigaddset(&intr, SIGINT);
+    const timespec now{0, 0};
+    if (sigtimedwait(&intr, nullptr, &now) == SIGINT) break_pending = 1;
     take_break();
 }
 
@@ -216,10 +232,7 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
             written = static_cast<uint16_t>(written + r);
             continue;
         }
-        if (r < 0 && errno == EINTR) {
-            take_break();
-            continue;
-        }
+        if (r < 0 && errno == EINTR) continue;
         int e = r < 0 ? errno : ENOSPC;
         if (e == EIO) return critical(dos_fn_write, dos_device_write_fault);
         if (e == ENOSPC || e == EFBIG || e == EDQUOT || e == EPIPE) {
@@ -229,6 +242,7 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
         }
         return dos_error_of(e);
     }
+    break_after_write(h);
     return 0;
 }
 

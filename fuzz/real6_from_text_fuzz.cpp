@@ -47,11 +47,17 @@ std::optional<Number> accepted(const std::string& s) {
         int base = 10;
         if (i < s.size() && s[i] == '$') base = 16, ++i;
         size_t start = i;
-        long value = 0;
-        for (; i < s.size() && hex(s[i]) >= 0 && hex(s[i]) < base; ++i)
-            if ((value = value * base + hex(s[i])) > 63) return std::nullopt;
+        uint64_t value = 0;
+        for (; i < s.size() && hex(s[i]) >= 0 && hex(s[i]) < base; ++i) {
+            if (value >= (uint64_t{1} << 28)) return std::nullopt; // the integer reader's limit
+            value = value * base + hex(s[i]);
+        }
         if (i == start) return std::nullopt;
-        n.exponent = negative ? -value : value;
+        // Hexadecimal is a 32-bit pattern, so $FFFFFFF5 is -11; decimal has its range.
+        int64_t e = base == 16 ? int32_t(uint32_t(negative ? 0 - value : value))
+                               : (negative ? -int64_t(value) : int64_t(value));
+        if (e < -63 || e > 63) return std::nullopt;
+        n.exponent = static_cast<long>(e);
     }
     if (i != s.size()) return std::nullopt;
     return n;

@@ -149,7 +149,7 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
     uint16_t accept = n;
     if (f && f->kind == FakeFault::short_count) {
         accept = std::min(n, f->code);
-    } else if (f) {
+    } else if (f && f->kind != FakeFault::break_after) {
         return record(dos_fn_write, h, n, fail_with(*f, dos_fn_write), 0);
     }
     FakeHandle* fh = find(h);
@@ -170,7 +170,9 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
         fh->output.append(reinterpret_cast<const char*>(buf), accept);
     }
     written = accept;
-    return record(dos_fn_write, h, n, 0, written);
+    record(dos_fn_write, h, n, 0, written);
+    if (f && f->kind == FakeFault::break_after && vectors.break_key) vectors.break_key();
+    return 0;
 }
 
 uint16_t dos_is_device(DosHandle h, bool& device) {

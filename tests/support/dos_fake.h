@@ -39,6 +39,7 @@ struct FakeFault {
         device_error, // the critical-error vector is asked, with device error `code`
         short_count,  // a write writes only `code` bytes
         break_key,    // the break vector is called before the request
+        break_after,  // the break vector is called after the request has done its work
     };
     uint8_t function; // dos_fn_read, dos_fn_write, ...
     int handle;       // -1: any handle

@@ -92,6 +92,9 @@ TEST(Real6FromText, Examples) {
         {"1e10", gives(bytes("A2 00 00 F9 02 15"))},
         {"1E+10", gives(bytes("A2 00 00 F9 02 15"))},
         {"1E$A", gives(bytes("A2 00 00 F9 02 15"))},
+        // A hexadecimal exponent is a 32-bit pattern: $FFFFFFF6 is -10.
+        {"1E$FFFFFFF6", gives(parse("1E-10").value)},
+        {"1E-$FFFFFFF6", gives(bytes("A2 00 00 F9 02 15"))},
         // 2^40 and above it, where the accumulation starts to round.
         {"1099511627776", gives(bytes("A9 00 00 00 00 00"))},
         {"1099511627777", gives(bytes("A9 01 00 00 00 00"))}, // a tie, away from zero

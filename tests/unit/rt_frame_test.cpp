@@ -147,14 +147,26 @@ TEST_F(Frame, FailedFinalWriteTurnsSuccessIntoItsCode) {
         int code;
         bool report;
     } cases[] = {
-        {"short write, normal end", {dos_fn_write, 1, 1, false, FakeFault::short_count, 2},
-         [] { rt_halt(0); }, 101, false},
-        {"bad handle, normal end", {dos_fn_write, 1, 1, false, FakeFault::error, 6},
-         [] { rt_halt(0); }, 6, false},
-        {"run-time error keeps its code", {dos_fn_write, 1, 1, false, FakeFault::error, 6},
-         [] { rt_run_error(106); }, 106, true},
-        {"nonzero halt keeps its code", {dos_fn_write, 1, 1, false, FakeFault::error, 6},
-         [] { rt_halt(3); }, 3, false},
+        {"short write, normal end",
+         {dos_fn_write, 1, 1, false, FakeFault::short_count, 2},
+         [] { rt_halt(0); },
+         101,
+         false},
+        {"bad handle, normal end",
+         {dos_fn_write, 1, 1, false, FakeFault::error, 6},
+         [] { rt_halt(0); },
+         6,
+         false},
+        {"run-time error keeps its code",
+         {dos_fn_write, 1, 1, false, FakeFault::error, 6},
+         [] { rt_run_error(106); },
+         106,
+         true},
+        {"nonzero halt keeps its code",
+         {dos_fn_write, 1, 1, false, FakeFault::error, 6},
+         [] { rt_halt(3); },
+         3,
+         false},
     };
     for (auto& c : cases) {
         fake_reset();
@@ -181,6 +193,20 @@ TEST_F(Frame, BreakWhileWaitingWritesTheOutputAndEndsWith255) {
     EXPECT_EQ(fake_handle(1).output, "hello");
     EXPECT_EQ(fake_direct_out(), "");
     EXPECT_EQ(fake_vectors().break_key, nullptr); // handlers restored
+}
+
+TEST_F(Frame, BreakDuringOutputWritesThatOutputAndWhatWaits) {
+    fake_handle(1).device = true;
+    fake_fault({dos_fn_write, 1, 1, false, FakeFault::break_after, 0});
+    FakeExit e = fake_run([] {
+        rt_start();
+        text_write_str(ConsoleOut, hello, 0);
+        text_write_ln(ConsoleOut); // the break comes during this statement's write
+        rt_halt(0);
+    });
+    EXPECT_EQ(e.code, 255);
+    EXPECT_EQ(fake_handle(1).output, "hello\r\n");
+    EXPECT_EQ(fake_direct_out(), "");
 }
 
 TEST_F(Frame, BreakDuringTheFinalWriteIsIgnored) {
