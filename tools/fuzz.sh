@@ -18,6 +18,7 @@ if ((${#targets[@]} == 0)); then
     [ -x "build/fuzz/fuzz/$t" ] && targets+=("$t")
   done
 fi
+passed=0
 for t in "${targets[@]}"; do
   mkdir -p "build/fuzz/corpus/$t"
   limit=(-runs="$runs")
@@ -33,4 +34,6 @@ for t in "${targets[@]}"; do
     echo "$t failed (exit $rc); the input is in build/fuzz/" >&2
     exit 1
   fi
+  passed=$((passed + 1))
 done
+echo "fuzz: $passed passed, 0 failed"
