@@ -239,12 +239,14 @@ class Model:
     of standard input (of the given kind) and the bytes of every statement's
     write."""
 
-    def __init__(self, binary, statements, lines, stdin):
+    def __init__(self, binary, statements, lines, stdin, traced=True):
         statements = statements.replace("A", "W")
         self.statements, self.lines = statements, lines
         self.rc, self.out, _ = run(binary, lines, stdin=stdin)
         self.dialogue, _ = pt.parse_report(self.out)
         self.report = self.out[len(self.dialogue):]
+        if not traced:
+            return
         with tempfile.NamedTemporaryFile(prefix="faultmatrix-trace-") as log:
             def trace(paths):
                 return ["-o", log.name, "-s", "65535", "-xx", "-P", paths["in"], "-P", paths["out"],
@@ -347,9 +349,10 @@ class MatrixTest(unittest.TestCase):
                 sites.add(site, gout)
         self.assertEqual(b"", gerr, f"{what}: standard error")
 
-    def models(self, stdin):
-        pt.require_strace()
-        return {(name, case): Model(self.binaries[name], statements, lines, stdin)
+    def models(self, stdin, traced=True):
+        if traced:
+            pt.require_strace()
+        return {(name, case): Model(self.binaries[name], statements, lines, stdin, traced)
                 for name, (statements, cases) in PROGRAMS.items() for case, lines, _, _ in cases}
 
     def cases(self):
