@@ -17,8 +17,9 @@ static_assert(sizeof(Real6) == 6);
 enum class Real6Order : int8_t { less = -1, equal = 0, greater = 1 };
 
 // Result of an operation that reports overflow to its caller. When overflow is
-// set, value is unspecified.
-struct Real6Result {
+// set, value is unspecified. Eight bytes, aligned as one: the operations make
+// it as one 64-bit word, and a compiler keeps it as one.
+struct alignas(8) Real6Result {
     Real6 value;
     bool overflow;
 };

@@ -8,25 +8,12 @@
 
 namespace real6_detail {
 
-// a + b on their bits. A zero operand gives the other unchanged; so does a
-// smaller operand 41 or more binary orders below the larger one, q.
-//
-// Both signs alike: w = wq + wp, possibly carrying into bit 48. Different signs:
-// w = wq - wp, negative only when the exponents are equal and p is the larger
-// magnitude, and then its sign is the result's. The bits shifted out of wp are
-// lost before either: a difference does not borrow from them.
-constexpr Outcome add_bits(uint64_t a, uint64_t b) {
-    if (exponent_of(b) == 0) return a;
-    if (exponent_of(a) == 0) return b;
-    // p has the smaller exponent byte; on a draw p is a.
-    const bool a_smaller = exponent_of(a) <= exponent_of(b);
-    const uint64_t p = a_smaller ? a : b;
-    const uint64_t q = a_smaller ? b : a;
-    const int d = exponent_of(q) - exponent_of(p);
-    if (d >= 41) return q;
-    const uint64_t wp = window_of(p) >> d;
-    const uint64_t subtract = 0 - ((p ^ q) >> 47); // all ones for different signs
-    int64_t w = static_cast<int64_t>(window_of(q) + ((wp ^ subtract) - subtract));
+// p, q nonzero with different signs, q's exponent byte d = 0 or 1 above p's:
+// q + p, where the difference may cancel any number of leading bits. With
+// d = 0 it is negative when p is the larger magnitude, and then p's sign is
+// the result's.
+constexpr Outcome cancelling_sum_bits(uint64_t p, uint64_t q, int d) {
+    int64_t w = static_cast<int64_t>(window_of(q) - (window_of(p) >> d));
     const uint64_t negative = static_cast<uint64_t>(w >> 63); // all ones when w < 0
     w = (w ^ static_cast<int64_t>(negative)) - static_cast<int64_t>(negative);
     if (w == 0) return 0;
@@ -34,17 +21,45 @@ constexpr Outcome add_bits(uint64_t a, uint64_t b) {
     return normalise_round_pack(sign, exponent_of(q), static_cast<uint64_t>(w));
 }
 
-// a + b for two positive values: add_bits without the sign cases, so that a
-// carry out of bit 47 is the only normalising there is.
-constexpr Outcome add_positive_bits(uint64_t a, uint64_t b) {
-    const bool a_smaller = exponent_of(a) <= exponent_of(b);
-    const uint64_t p = a_smaller ? a : b;
-    const uint64_t q = a_smaller ? b : a;
+// a + b on their bits. A zero operand gives the other unchanged; so does a
+// smaller operand 41 or more binary orders below the larger one, q.
+//
+// Both signs alike: w = wq + wp, possibly carrying into bit 48. Different signs:
+// w = wq - wp. The bits shifted out of wp are lost before either: a difference
+// does not borrow from them. Only a difference of windows at most one place
+// apart can fall more than one place below bit 47; cancelling_sum_bits takes
+// those. Which operand is p and whether it is in reach are masks, not
+// branches: operand data decides them.
+constexpr Outcome add_bits(uint64_t a, uint64_t b) {
+    if (exponent_of(b) == 0) return a;
+    if (exponent_of(a) == 0) return b;
+    // p has the smaller exponent byte; on a draw p is a.
+    const uint64_t b_smaller =
+        static_cast<uint64_t>(int64_t{(exponent_of(b) - exponent_of(a)) >> 31});
+    const uint64_t p = a ^ ((a ^ b) & b_smaller);
+    const uint64_t q = p ^ a ^ b;
     const int d = exponent_of(q) - exponent_of(p);
-    if (d >= 41) return q;
-    const uint64_t w = window_of(q) + (window_of(p) >> d);
-    const int carry = static_cast<int>(w >> 48);
-    return round_pack(0, {w >> carry, exponent_of(q) + carry});
+    const uint64_t subtract = (a ^ b) >> 47; // 1 for different signs
+    if (subtract != 0 && d <= 1) [[unlikely]]
+        return cancelling_sum_bits(p, q, d);
+    const uint64_t in_reach = 0 - uint64_t{d < 41}; // out of reach, w is wq
+    const uint64_t wp = (window_of(p) >> (d & 63)) & in_reach;
+    // A difference lies in [2^46, 2^48) and a sum in [2^47, 2^49): a difference
+    // doubled is in the sum's range, and the bit that normalise_carry may then
+    // drop is the 0 that doubling brought in.
+    const uint64_t w = window_of(q) + ((wp ^ (0 - subtract)) + subtract);
+    const int s = static_cast<int>(subtract);
+    return round_pack(q & sign_mask, normalise_carry(w << s, exponent_of(q) - s));
+}
+
+// a + b for two positive values: add_bits without the sign cases.
+constexpr Outcome add_positive_bits(uint64_t a, uint64_t b) {
+    const uint64_t b_smaller =
+        static_cast<uint64_t>(int64_t{(exponent_of(b) - exponent_of(a)) >> 31});
+    const uint64_t p = a ^ ((a ^ b) & b_smaller);
+    const uint64_t q = p ^ a ^ b;
+    return round_pack(
+        0, add_below(window_of(q), exponent_of(q), window_of(p), exponent_of(q) - exponent_of(p)));
 }
 
 } // namespace real6_detail

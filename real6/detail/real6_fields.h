@@ -3,6 +3,8 @@
 // defined.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "real6/detail/real6_window.h"
@@ -34,7 +36,9 @@ using Outcome = uint64_t;
 inline constexpr Outcome overflow_outcome = uint64_t{1} << 48;
 
 constexpr Real6Result result_of(Outcome o) {
-    return {real6_of_bits(o), (o >> 48) != 0};
+    // Bytes 0 to 5 are the value and byte 6 the overflow flag, 0 or 1.
+    static_assert(sizeof(Real6Result) == sizeof(Outcome) && offsetof(Real6Result, overflow) == 6);
+    return std::bit_cast<Real6Result>(o);
 }
 
 inline constexpr uint64_t sign_mask = uint64_t{1} << 47;
@@ -55,9 +59,6 @@ constexpr uint64_t significand_of(uint64_t bits) {
     return bits >> 8 | implied_bit;
 }
 
-// The stored significand bits of a normalised window, in place: bits 8-46.
-inline constexpr uint64_t stored_bits = window_top - 0x100;
-
 // The window M * 256 of a nonzero Real6's bits (its guard byte 0).
 constexpr uint64_t window_of(uint64_t bits) {
     return (bits & stored_bits) | window_top;
@@ -68,12 +69,16 @@ constexpr uint64_t pack(uint64_t sign, int32_t e, uint64_t m) {
     return sign | (m << 8 & stored_bits) | static_cast<uint64_t>(e);
 }
 
-// w normalised, at exponent e: rounded and packed. Below exponent byte 1 the
-// result is zero (never an error); at 256 and above it is overflow.
-constexpr Outcome round_pack(uint64_t sign, Window n) {
-    const Window r = round_window(n.w, n.e);
+// A rounded window r at exponent r.e: the bits of that Real6, which is zero
+// below exponent byte 1 (never an error) and overflow at 256 and above.
+constexpr Outcome pack_window(uint64_t sign, Window r) {
     if (static_cast<uint32_t>(r.e - 1) >= 255) return r.e <= 0 ? 0 : overflow_outcome;
-    return sign | (r.w & stored_bits) | static_cast<uint64_t>(r.e);
+    return pack(sign, r.e, r.w >> 8);
+}
+
+// w normalised, at exponent e: rounded and packed.
+constexpr Outcome round_pack(uint64_t sign, Window n) {
+    return pack_window(sign, round_window(n.w, n.e));
 }
 
 // w in [1, 2^49) at exponent e: normalised, then round_pack. (A sum that

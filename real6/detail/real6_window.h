@@ -11,6 +11,10 @@ namespace real6_detail {
 inline constexpr uint64_t window_top = uint64_t{1} << 47;
 inline constexpr uint64_t window_limit = uint64_t{1} << 48;
 
+// The bits of a normalised window below its top bit and above its guard byte:
+// the significand bits that a Real6 stores, in place.
+inline constexpr uint64_t stored_bits = window_top - 0x100;
+
 // A window and its exponent.
 struct Window {
     uint64_t w;
@@ -25,21 +29,36 @@ constexpr Window normalise(uint64_t w, int32_t e) {
     return {(w << k) >> 1, e + 1 - k};
 }
 
-// w in [2^46, 2^48), as a product or quotient leaves it: one place left (a 0
-// entering) when bit 47 is clear.
+// w in [2^47, 2^49), as a sum leaves it: one place right (its lowest bit
+// dropped) when it carried into bit 48.
+constexpr Window normalise_carry(uint64_t w, int32_t e) {
+    const int carry = static_cast<int>(w >> 48);
+    return {w >> carry, e + carry};
+}
+
+// w in [2^46, 2^48), as a product, a quotient or a difference of windows at
+// least two places apart leaves it: one place left (a 0 entering) when bit 47
+// is clear.
 constexpr Window normalise_once(uint64_t w, int32_t e) {
     const int s = static_cast<int>(w >> 47) ^ 1;
     return {w << s, e - s};
 }
 
 // w normalised: adds half a unit to the guard byte (nearest, a tie away from
-// zero). A carry out of bit 47 leaves [2^48, 2^48 + 128), which moved right
-// once is 2^47 above the guard byte, with e + 1. Only the guard byte counts:
-// what was dropped below it before plays no part.
+// zero) and drops the guard byte. A carry out of bit 47 leaves [2^48, 2^48 +
+// 128), whose significand bits are all 0: the window is then 2^47, with e + 1.
+// Only the guard byte counts: what was dropped below it before plays no part.
 constexpr Window round_window(uint64_t w, int32_t e) {
     w += 0x80;
-    const int carry = static_cast<int>(w >> 48);
-    return {w >> carry, e + carry};
+    return {(w & stored_bits) | window_top, e + static_cast<int>(w >> 48)};
+}
+
+// wq a window at exponent e with guard byte 0, wp a window (or 0) at an
+// exponent d >= 0 places below: their sum, normalised, the bits of wp shifted
+// out below bit 0 lost. Past d = 40 wp only ever reaches the guard byte, where
+// rounding cannot carry out of it, so the rounded sum is wq there.
+constexpr Window add_below(uint64_t wq, int32_t e, uint64_t wp, int32_t d) {
+    return normalise_carry(wq + (wp >> (d < 63 ? d : 63)), e);
 }
 
 } // namespace real6_detail
