@@ -191,7 +191,7 @@ class Streams:
         return b"".join(self.chunks)
 
 
-def run(binary, lines, stdin="file", stdout="file", strace=None, fsize=None, on_start=None):
+def run_once(binary, lines, stdin="file", stdout="file", strace=None, fsize=None, on_start=None):
     """One run. strace: a function of the stream paths giving strace options
     (-P and -e), or None. on_start(proc, streams) runs once the child is
     started. Returns (exit code, output, stderr)."""
@@ -217,6 +217,17 @@ def run(binary, lines, stdin="file", stdout="file", strace=None, fsize=None, on_
                 proc.kill()
                 proc.wait()
         return proc.returncode, s.output(), err
+
+
+def run(binary, lines, **kw):
+    """run_once, again when strace itself failed (it says so on standard
+    error, which the programs never write): a busy machine can make it lose
+    its tracee."""
+    for _ in range(3):
+        got = run_once(binary, lines, **kw)
+        if not (kw.get("strace") and got[0] == 1 and got[2].startswith(b"strace: ")):
+            break
+    return got
 
 
 def inject(syscall, errno_name, when, which):

@@ -80,7 +80,7 @@ class InjectedFaults(MatrixTest):
                         e = (m.rc, m.out, None, None)
                     rc, out, report, site = e
                     if stdout == "/dev/null":
-                        self.assertEqual(rc, got[0], f"{what}: exit code")
+                        self.assertEqual(rc, got[0], f"{what}: exit code; standard error {got[2]!r}")
                         continue
                     self.expect(what, got, rc, out, report, sites,
                                 site if site is None else site_of(name, statements, site, answer))

@@ -43,7 +43,7 @@ class RealDescriptors(MatrixTest):
                 # which decides the code only of a run that would end with 0.
                 expected = {"/dev/null": code, "/dev/full": 160,
                             "closed": code or 6, "broken-pipe": code or 160}[o]
-                self.assertEqual(expected, got[0], f"{what}: exit code")
+                self.assertEqual(expected, got[0], f"{what}: exit code; standard error {got[2]!r}")
                 self.assertEqual(b"", got[2], f"{what}: standard error")
         sites.check(self)
 
