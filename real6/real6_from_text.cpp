@@ -15,10 +15,35 @@ constexpr int32_t exponent_limit = 63;
 // The deepest single scaling; a smaller scale is applied in two steps.
 constexpr int32_t first_scale = -36;
 
-constexpr Real6 digit_values[10] = {
-    real6_from_int(0), real6_from_int(1), real6_from_int(2), real6_from_int(3), real6_from_int(4),
-    real6_from_int(5), real6_from_int(6), real6_from_int(7), real6_from_int(8), real6_from_int(9),
+using namespace real6_detail;
+
+// The digits 0 to 9 as real6_from_int gives them, held as windows at their
+// exponent bytes; 0 is an empty window at exponent 0.
+struct DigitWindows {
+    Window d[10];
 };
+constexpr DigitWindows make_digit_windows() {
+    DigitWindows t{};
+    for (int32_t d = 1; d <= 9; ++d) {
+        const uint64_t bits = bits_of(real6_from_int(d));
+        t.d[d] = {window_of(bits), exponent_of(bits)};
+    }
+    return t;
+}
+constexpr DigitWindows digit_windows = make_digit_windows();
+
+// a := real6_add(real6_mul10(a), d) for the accumulator a, held as its window
+// (guard byte 0) and exponent byte, 0 for zero. Ten times a nonzero a is 10 or
+// more, so its exponent byte is at least the digit's (on a draw, the sum of
+// two values of one sign is the same whichever counts as the smaller), and the
+// sum of two non-negative values needs no more than add_below. An exponent
+// above 255 is overflow; each step adds to the exponent, so it stays so.
+constexpr Window times_ten_plus(Window a, Window d) {
+    if (a.e == 0) return d;
+    const Window ten_a = mul10_window(a);
+    const Window sum = add_below(ten_a.w, ten_a.e, d.w, ten_a.e - d.e);
+    return round_window(sum.w, sum.e);
+}
 
 constexpr bool is_digit(uint8_t b) {
     return b >= '0' && b <= '9';
@@ -34,18 +59,15 @@ Real6Parse real6_from_text(const uint8_t* text, uint16_t length) {
 
     // The digits before and after the point, accumulated as one integer:
     // a := 10a + d, each step rounded to 40 bits once the digits pass 2^40.
-    // One loop for both runs keeps the accumulator in registers.
-    Real6 a{};
+    // One loop for both runs, on the accumulator's window, which is packed
+    // once, at the end.
+    Window a{0, 0};
     int32_t digits = 0;
     int32_t point_at = -1; // digits taken before the point; -1: no point
     for (; i < length; ++i) {
         const uint8_t b = text[i];
         if (is_digit(b)) {
-            const Real6Result ten_a = real6_mul10(a);
-            if (ten_a.overflow) return failed;
-            const Real6Result sum = real6_add(ten_a.value, digit_values[b - '0']);
-            if (sum.overflow) return failed;
-            a = sum.value;
+            a = times_ten_plus(a, digit_windows.d[b - '0']);
             ++digits;
         } else if (b == '.' && point_at < 0) {
             point_at = digits;
@@ -65,15 +87,17 @@ Real6Parse real6_from_text(const uint8_t* text, uint16_t length) {
         i = static_cast<uint16_t>(length - e.rest);
     }
 
+    // An overflow of the accumulator fails only now, whatever follows it.
+    if (a.e > 255) return failed;
+    uint64_t x = a.e == 0 ? 0 : pack(0, a.e, a.w >> 8);
     if (t < first_scale) {
-        a = real6_scale10(a, first_scale).value; // a division, which cannot overflow
+        x = scale10_bits(x, first_scale); // a division, which cannot overflow
         t -= first_scale;
     }
-    const Real6Scale scaled = real6_scale10(a, t);
-    if (scaled.failed) return failed;
-    a = scaled.value;
+    const Outcome scaled = scale10_bits(x, t);
+    if (scaled & overflow_outcome) return failed;
 
     // A zero keeps its sign bit clear, whatever the text said.
-    if (first == '-' && a.bytes[0] != 0) a.bytes[5] |= 0x80;
-    return {a, false, static_cast<uint16_t>(length - i)};
+    const uint64_t sign = first == '-' && exponent_of(scaled) != 0 ? sign_mask : 0;
+    return {real6_of_bits(scaled | sign), false, static_cast<uint16_t>(length - i)};
 }

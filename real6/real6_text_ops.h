@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "real6/detail/real6_fields.h"
+#include "real6/detail/real6_mul_div.h"
 #include "real6/detail/real6_window.h"
 #include "real6/real6.h"
 
@@ -28,16 +29,25 @@ inline constexpr Real6 real6_pow10_table[10] = {
 // The largest scale real6_scale10 takes either way: 10^38 still is a Real6.
 inline constexpr int32_t real6_scale10_limit = 38;
 
+namespace real6_detail {
+
+// x non-negative and not zero, held as its window (guard byte 0) and exponent
+// byte: 10x rounded, held the same way. An exponent above 255 is overflow.
+// 10x = 8 * (5/4 of the significand). The window M * 256 has zeros in its low
+// bits, so neither the quarter added nor the bit that normalising may shift
+// out loses anything: only the rounding step is inexact.
+constexpr Window mul10_window(Window x) {
+    const Window n = normalise_carry(x.w + (x.w >> 2), x.e + 3);
+    return round_window(n.w, n.e);
+}
+
+} // namespace real6_detail
+
 constexpr Real6Result real6_mul10(Real6 x) {
     using namespace real6_detail;
     const uint64_t bits = bits_of(x);
     if (exponent_of(bits) == 0) return result_of(bits);
-    // 10x = 8 * (5/4 of the significand). The window M * 256 has zeros in its
-    // low bits, so neither the quarter added nor the bit that normalising may
-    // shift out loses anything: only the rounding step is inexact.
-    uint64_t w = window_of(bits);
-    w += w >> 2;
-    return result_of(normalise_round_pack(0, exponent_of(bits) + 3, w));
+    return result_of(pack_window(0, mul10_window({window_of(bits), exponent_of(bits)})));
 }
 
 namespace real6_detail {
@@ -61,13 +71,18 @@ constexpr Powers10 make_powers10() {
 }
 inline constexpr Powers10 powers10 = make_powers10();
 
+// real6_scale10 on bits, its failure as overflow.
+constexpr Outcome scale10_bits(uint64_t x, int32_t t) {
+    if (t < -real6_scale10_limit || t > real6_scale10_limit) return overflow_outcome;
+    // x * 1 is x exactly, zero included.
+    if (t == 0) return x;
+    return t > 0 ? mul_bits(x, bits_of(powers10.p[t])) : div_bits(x, bits_of(powers10.p[-t]));
+}
+
 } // namespace real6_detail
 
 constexpr Real6Scale real6_scale10(Real6 x, int32_t t) {
-    if (t < -real6_scale10_limit || t > real6_scale10_limit) return {Real6{}, true};
-    // x * 1 is x exactly, zero included.
-    if (t == 0) return {x, false};
-    const Real6Result r = t > 0 ? real6_mul(x, real6_detail::powers10.p[t])
-                                : real6_div(x, real6_detail::powers10.p[-t]);
+    const Real6Result r =
+        real6_detail::result_of(real6_detail::scale10_bits(real6_detail::bits_of(x), t));
     return {r.value, r.overflow};
 }
