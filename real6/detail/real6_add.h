@@ -52,12 +52,13 @@ constexpr Outcome add_bits(uint64_t a, uint64_t b) {
     return round_pack(q & sign_mask, normalise_carry(w << s, exponent_of(q) - s));
 }
 
-// a + b for two positive values: add_bits without the sign cases.
+// a + b for two positive values: add_bits without the sign cases. Its one
+// caller, the square root, adds values that are close, on the path that
+// decides its speed: a branch there, well predicted, costs less than a mask.
 constexpr Outcome add_positive_bits(uint64_t a, uint64_t b) {
-    const uint64_t b_smaller =
-        static_cast<uint64_t>(int64_t{(exponent_of(b) - exponent_of(a)) >> 31});
-    const uint64_t p = a ^ ((a ^ b) & b_smaller);
-    const uint64_t q = p ^ a ^ b;
+    const bool a_smaller = exponent_of(a) <= exponent_of(b);
+    const uint64_t p = a_smaller ? a : b;
+    const uint64_t q = a_smaller ? b : a;
     return round_pack(
         0, add_below(window_of(q), exponent_of(q), window_of(p), exponent_of(q) - exponent_of(p)));
 }
