@@ -100,6 +100,16 @@ void take_break() {
     }
 }
 
+// A break typed while SIGINT was blocked stays pending: a ppoll() that finds
+// its descriptor ready returns without letting it through. Collect it here.
+void collect_pending_break() {
+    sigset_t intr;
+    sigemptyset(&intr);
+    sigaddset(&intr, SIGINT);
+    const timespec now{0, 0};
+    if (sigtimedwait(&intr, nullptr, &now) == SIGINT) break_pending = 1;
+}
+
 // Waits until `fd` is ready for `events`. SIGINT is let through only here.
 // A read takes a break at once: nothing has been handed over yet. A write
 // takes one only while the descriptor stays not ready; otherwise the bytes it
@@ -117,18 +127,16 @@ void wait_ready(int fd, short events) {
         if (r > 0 || (r < 0 && errno != EINTR)) break; // ready, or not pollable
         take_break();
     }
-    if (reading) take_break();
+    if (reading) {
+        collect_pending_break();
+        take_break();
+    }
 }
 
-// After a complete write to a device or pipe: a break typed meanwhile is still
-// blocked and pending (a ready descriptor does not let it through); take it now.
+// After a complete write to a device or pipe: a break typed meanwhile is taken now.
 void break_after_write(int fd) {
     if (!break_armed() || kind_of(fd) == kind_file) return;
-    sigset_t intr;
-    sigemptyset(&intr);
-    sigaddset(&intr, SIGINT);
-    const timespec now{0, 0};
-    if (sigtimedwait(&intr, nullptr, &now) == SIGINT) break_pending = 1;
+    collect_pending_break();
     take_break();
 }
 
