@@ -73,10 +73,14 @@ template <class In, class Out, class Op>
 void throughput(benchmark::State& state, const std::vector<In>& a, const std::vector<In>& b,
                 Op op) {
     static_assert(sizeof(Out) <= 8);
-    Out* out = reinterpret_cast<Out*>(output);
+    // Plain restrict pointers: the stores cannot alias the inputs, so neither
+    // side reloads the arrays' addresses on every element.
+    Out* __restrict out = reinterpret_cast<Out*>(output);
+    const In* __restrict pa = a.data();
+    const In* __restrict pb = b.data();
     for (auto _ : state) {
         for (int i = 0; i < count; ++i)
-            out[i] = op(a[i], b[i]);
+            out[i] = op(pa[i], pb[i]);
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
