@@ -100,6 +100,13 @@ void take_break() {
     }
 }
 
+// Blocks until `fd` is ready, with breaks held back.
+void wait_for(int fd, short events) {
+    pollfd p{fd, events, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
 // A break typed while SIGINT was blocked stays pending: a ppoll() that finds
 // its descriptor ready returns without letting it through. Collect it here.
 void collect_pending_break() {
@@ -208,6 +215,10 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
             take_break();
             continue;
         }
+        if (errno == EAGAIN) { // a descriptor left non-blocking by whoever made it
+            wait_for(h, POLLIN);
+            continue;
+        }
         if (errno == EIO) return critical(dos_fn_read, dos_device_read_fault);
         return dos_error_of(errno);
     }
@@ -241,6 +252,10 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
             continue;
         }
         if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EAGAIN) {
+            wait_for(h, POLLOUT);
+            continue;
+        }
         int e = r < 0 ? errno : ENOSPC;
         if (e == EIO) return critical(dos_fn_write, dos_device_write_fault);
         if (e == ENOSPC || e == EFBIG || e == EDQUOT || e == EPIPE) {

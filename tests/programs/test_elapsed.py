@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -96,6 +97,26 @@ class RedirectedFiles(ProgramTest):
         self.assertRun(r, dialogue(1, 61), 0)
         r = self.run_program(b"abc\r\n", stdin_kind="pipe", stdout_kind="pipe")
         self.assertFails(r, PROMPT, 106)
+
+    def test_non_blocking_pipes(self):
+        # Descriptors left non-blocking by the parent: the program still waits.
+        import fcntl
+        r_in, w_in = os.pipe()
+        r_out, w_out = os.pipe()
+        for fd in (r_in, w_out):
+            fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+        p = subprocess.Popen([self.binary], stdin=r_in, stdout=w_out)
+        os.close(r_in)
+        os.close(w_out)
+        time.sleep(0.2)
+        os.write(w_in, b"3700\r\n\r\n")
+        os.close(w_in)
+        out = b""
+        while chunk := os.read(r_out, 4096):
+            out += chunk
+        os.close(r_out)
+        self.assertEqual(p.wait(timeout=TIMEOUT), 0)
+        self.assertEqual(out, dialogue(1, 61))
 
     def test_token_split_over_reads(self):
         # Each piece arrives in its own read of the pipe.
