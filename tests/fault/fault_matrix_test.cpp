@@ -60,9 +60,8 @@ struct Input {
 
 #if defined(PROGRAM_elapsed)
 const std::vector<Statement> statements = {
-    {W, false, false, "prompt"},     {R, true, false, "read k"},
-    {W, false, false, "empty line"}, {W, false, false, "answer"},
-    {R, false, false, "final wait"},
+    {W, false, false, "prompt"}, {R, true, false, "read k"},      {W, false, false, "empty line"},
+    {W, false, false, "answer"}, {R, false, false, "final wait"},
 };
 const std::vector<Input> inputs = {
     {"3700", "3700\r\n\r\n", 0, -1, 0},
@@ -75,12 +74,12 @@ const std::vector<Input> inputs = {
 const std::regex number_text(R"([+-]?([0-9]+|\$[0-9A-Fa-f]+))");
 #elif defined(PROGRAM_circle)
 const std::vector<Statement> statements = {
-    {W, false, false, "first heading"},  {W, false, false, "x1="},
-    {R, true, false, "read x1"},         {W, false, false, "y1="},
-    {R, true, false, "read y1"},         {W, false, false, "second heading"},
-    {W, false, false, "x2="},            {R, true, false, "read x2"},
-    {W, false, false, "y2="},            {R, true, false, "read y2"},
-    {W, false, false, "empty line"},     {W, false, false, "answer"},
+    {W, false, false, "first heading"}, {W, false, false, "x1="},
+    {R, true, false, "read x1"},        {W, false, false, "y1="},
+    {R, true, false, "read y1"},        {W, false, false, "second heading"},
+    {W, false, false, "x2="},           {R, true, false, "read x2"},
+    {W, false, false, "y2="},           {R, true, false, "read y2"},
+    {W, false, false, "empty line"},    {W, false, false, "answer"},
     {R, false, false, "final wait"},
 };
 const std::vector<Input> inputs = {
@@ -94,9 +93,8 @@ const std::vector<Input> inputs = {
 const std::regex number_text(R"([+-]?([0-9]+|\$[0-9A-Fa-f]+))");
 #elif defined(PROGRAM_scholarship)
 const std::vector<Statement> statements = {
-    {W, false, false, "prompt"},     {R, true, false, "read S"},
-    {W, false, false, "empty line"}, {W, false, true, "answer"},
-    {R, false, false, "final wait"},
+    {W, false, false, "prompt"}, {R, true, false, "read S"},      {W, false, false, "empty line"},
+    {W, false, true, "answer"},  {R, false, false, "final wait"},
 };
 const std::vector<Input> inputs = {
     {"4.5", "4.5\r\n\r\n", 0, -1, 0},
@@ -105,8 +103,8 @@ const std::vector<Input> inputs = {
     {"no input", "", 0, -1, 2},
     {"malformed", "4,5\r\n", 106, 1, 0},
 };
-const std::regex number_text(
-    R"([+-]?([0-9]+(\.[0-9]*)?|\.[0-9]*)([Ee][+-]?([0-9]+|\$[0-9A-Fa-f]+))?)");
+const std::regex
+    number_text(R"([+-]?([0-9]+(\.[0-9]*)?|\.[0-9]*)([Ee][+-]?([0-9]+|\$[0-9A-Fa-f]+))?)");
 #else
 #error "compile with PROGRAM_elapsed, PROGRAM_circle or PROGRAM_scholarship"
 #endif
@@ -168,12 +166,12 @@ constexpr int term = -1; // the termination's write of ConsoleOut
 // The fault-free run of one input, and where each of its calls belongs.
 struct Model {
     Outcome base;
-    std::vector<int> read_stmt;           // statement of each read
-    std::vector<std::size_t> read_start;  // input bytes delivered before that statement's first read
-    std::vector<std::size_t> delivered;   // input bytes delivered before each read
-    std::vector<int> write_stmt;          // statement of each write (term: the last)
-    std::vector<std::string> written;     // bytes of each write
-    std::vector<int> device_write_stmt;   // the same for standard output a device
+    std::vector<int> read_stmt;          // statement of each read
+    std::vector<std::size_t> read_start; // input bytes delivered before that statement's first read
+    std::vector<std::size_t> delivered;  // input bytes delivered before each read
+    std::vector<int> write_stmt;         // statement of each write (term: the last)
+    std::vector<std::string> written;    // bytes of each write
+    std::vector<int> device_write_stmt;  // the same for standard output a device
     std::vector<std::string> device_written;
 };
 
@@ -226,7 +224,8 @@ Model model_of(const Input& in, Fill fill, bool device) {
 std::string before(const Model& m, int s) {
     std::string out;
     for (std::size_t i = 0; i < m.device_write_stmt.size(); ++i)
-        if (m.device_write_stmt[i] != term && m.device_write_stmt[i] < s) out += m.device_written[i];
+        if (m.device_write_stmt[i] != term && m.device_write_stmt[i] < s)
+            out += m.device_written[i];
     return out;
 }
 
@@ -297,8 +296,8 @@ struct Sites {
             EXPECT_EQ(locations.size(), 1u) << site_name(key) << " reported at several locations";
             for (const std::string& l : locations) {
                 auto [it, fresh] = owner.emplace(l, key);
-                EXPECT_TRUE(fresh) << site_name(key) << " and " << site_name(it->second)
-                                   << " both report " << l;
+                EXPECT_TRUE(fresh)
+                    << site_name(key) << " and " << site_name(it->second) << " both report " << l;
             }
         }
     }
@@ -398,7 +397,8 @@ TEST(FaultMatrix, FaultFreeRunsAreTheModel) {
             EXPECT_EQ(file.base.report, dev.base.report);
             EXPECT_EQ(in.fails_at < 0, file.base.report.empty());
             EXPECT_EQ(file.read_stmt, dev.read_stmt) << "reads do not depend on standard output";
-            EXPECT_EQ(count_calls(file.base, dos_fn_write), 1u) << "a file is written once, at the end";
+            EXPECT_EQ(count_calls(file.base, dos_fn_write), 1u)
+                << "a file is written once, at the end";
             for (std::size_t i = 0; i < dev.device_write_stmt.size(); ++i) {
                 int s = dev.device_write_stmt[i];
                 if (s == term) {
@@ -435,11 +435,14 @@ void sweep_read_faults(Sites& sites, unsigned& positions) {
                 for (const FaultKind& k : read_faults)
                     for (bool persistent : {false, true}) {
                         FakeFault f{dos_fn_read, 0, 0, persistent, k.kind, k.code};
-                        positions += countdown(in, fill, device, f, k.name, {}, [&](unsigned n) {
-                            if (n > m.read_stmt.size()) return baseline(m);
-                            int code = cut_token_is_no_number(m, in, n) ? 106 : k.expected_code;
-                            return fails_at(m, in, m.read_stmt[n - 1], code);
-                        }, sites, m);
+                        positions += countdown(
+                            in, fill, device, f, k.name, {},
+                            [&](unsigned n) {
+                                if (n > m.read_stmt.size()) return baseline(m);
+                                int code = cut_token_is_no_number(m, in, n) ? 106 : k.expected_code;
+                                return fails_at(m, in, m.read_stmt[n - 1], code);
+                            },
+                            sites, m);
                     }
             }
 }
@@ -461,28 +464,35 @@ void sweep_write_faults(Sites& sites, unsigned& positions) {
                 for (const FaultKind& k : write_faults)
                     for (bool persistent : {false, true}) {
                         FakeFault f{dos_fn_write, 1, 0, persistent, k.kind, k.code};
-                        positions += countdown(in, fill, device, f, k.name, {}, [&](unsigned n) {
-                            if (n > m.write_stmt.size()) return baseline(m);
-                            int s = m.write_stmt[n - 1];
-                            if (k.kind == FakeFault::short_count) {
-                                // Every write met keeps only its first bytes.
-                                std::string out;
-                                bool cut = false;
-                                for (std::size_t i = 0; i < m.written.size(); ++i) {
-                                    bool met = i + 1 == n || (persistent && i + 1 > n);
-                                    std::string w = met ? m.written[i].substr(0, k.code) : m.written[i];
-                                    cut = cut || (met && w.size() < m.written[i].size() && !device);
-                                    out += w;
+                        positions += countdown(
+                            in, fill, device, f, k.name, {},
+                            [&](unsigned n) {
+                                if (n > m.write_stmt.size()) return baseline(m);
+                                int s = m.write_stmt[n - 1];
+                                if (k.kind == FakeFault::short_count) {
+                                    // Every write met keeps only its first bytes.
+                                    std::string out;
+                                    bool cut = false;
+                                    for (std::size_t i = 0; i < m.written.size(); ++i) {
+                                        bool met = i + 1 == n || (persistent && i + 1 > n);
+                                        std::string w =
+                                            met ? m.written[i].substr(0, k.code) : m.written[i];
+                                        cut = cut ||
+                                              (met && w.size() < m.written[i].size() && !device);
+                                        out += w;
+                                    }
+                                    if (cut) return final_write_fails(m, 101, out);
+                                    return Expected{m.base.code, base_report, out};
                                 }
-                                if (cut) return final_write_fails(m, 101, out);
-                                return Expected{m.base.code, base_report, out};
-                            }
-                            if (s == term) return final_write_fails(m, k.expected_code, device ? m.base.out : "");
-                            std::string out;
-                            for (unsigned i = 0; i + 1 < n; ++i)
-                                out += m.written[i];
-                            return Expected{k.expected_code, site_key(s, in), out};
-                        }, sites, m);
+                                if (s == term)
+                                    return final_write_fails(m, k.expected_code,
+                                                             device ? m.base.out : "");
+                                std::string out;
+                                for (unsigned i = 0; i + 1 < n; ++i)
+                                    out += m.written[i];
+                                return Expected{k.expected_code, site_key(s, in), out};
+                            },
+                            sites, m);
                     }
             }
 }
@@ -513,19 +523,26 @@ TEST(FaultMatrix, BreakBeforeEveryRequest) {
                 Model m = model_of(in, fill, device);
                 for (bool persistent : {false, true}) {
                     FakeFault r{dos_fn_read, 0, 0, persistent, FakeFault::break_key, 0};
-                    positions += countdown(in, fill, device, r, "break before the read", {}, [&](unsigned n) {
-                        if (n > m.read_stmt.size()) return baseline(m);
-                        return Expected{255, no_report, before(m, m.read_stmt[n - 1])};
-                    }, sites, m);
+                    positions += countdown(
+                        in, fill, device, r, "break before the read", {},
+                        [&](unsigned n) {
+                            if (n > m.read_stmt.size()) return baseline(m);
+                            return Expected{255, no_report, before(m, m.read_stmt[n - 1])};
+                        },
+                        sites, m);
                     FakeFault w{dos_fn_write, 1, 0, persistent, FakeFault::break_key, 0};
-                    positions += countdown(in, fill, device, w, "break before the write", {}, [&](unsigned n) {
-                        // The termination's write: the break is ignored.
-                        if (n > m.write_stmt.size() || m.write_stmt[n - 1] == term) return baseline(m);
-                        std::string out;
-                        for (unsigned i = 0; i + 1 < n; ++i)
-                            out += m.written[i];
-                        return Expected{255, no_report, out};
-                    }, sites, m);
+                    positions += countdown(
+                        in, fill, device, w, "break before the write", {},
+                        [&](unsigned n) {
+                            // The termination's write: the break is ignored.
+                            if (n > m.write_stmt.size() || m.write_stmt[n - 1] == term)
+                                return baseline(m);
+                            std::string out;
+                            for (unsigned i = 0; i + 1 < n; ++i)
+                                out += m.written[i];
+                            return Expected{255, no_report, out};
+                        },
+                        sites, m);
                 }
             }
     std::printf("breaks: %u positions met, %u runs\n", positions, runs_executed);
@@ -542,8 +559,8 @@ TEST(FaultMatrix, FailingFinalWriteAfterEveryReadFault) {
         read_faults[2],
         {"break before the read", FakeFault::break_key, 0, 255},
     };
-    const FaultKind final_writes[] = {write_faults[0], write_faults[1],
-                                      {"final write short", FakeFault::short_count, 3, 101}};
+    const FaultKind final_writes[] = {
+        write_faults[0], write_faults[1], {"final write short", FakeFault::short_count, 3, 101}};
     for (const Input& in : inputs)
         for (Fill fill : fills) {
             Model m = model_of(in, fill, false);
@@ -553,23 +570,30 @@ TEST(FaultMatrix, FailingFinalWriteAfterEveryReadFault) {
                 for (const FaultKind& k : kinds) {
                     std::string name = std::string(k.name) + ", and " + w.name;
                     FakeFault f{dos_fn_read, 0, 0, false, k.kind, k.code};
-                    positions += countdown(in, fill, false, f, name.c_str(), {final_write}, [&](unsigned n) {
-                        if (n > m.read_stmt.size()) {
-                            std::string out = w.kind == FakeFault::short_count ? m.base.out.substr(0, w.code) : "";
-                            return final_write_fails(m, w.expected_code, out);
-                        }
-                        int s = m.read_stmt[n - 1];
-                        std::string out = before(m, s);
-                        out = w.kind == FakeFault::short_count ? out.substr(0, w.code) : "";
-                        if (k.kind == FakeFault::break_key) return Expected{255, no_report, out};
-                        int code = cut_token_is_no_number(m, in, n) ? 106 : k.expected_code;
-                        return Expected{code, site_key(s, in), out};
-                    }, sites, m);
+                    positions += countdown(
+                        in, fill, false, f, name.c_str(), {final_write},
+                        [&](unsigned n) {
+                            if (n > m.read_stmt.size()) {
+                                std::string out = w.kind == FakeFault::short_count
+                                                      ? m.base.out.substr(0, w.code)
+                                                      : "";
+                                return final_write_fails(m, w.expected_code, out);
+                            }
+                            int s = m.read_stmt[n - 1];
+                            std::string out = before(m, s);
+                            out = w.kind == FakeFault::short_count ? out.substr(0, w.code) : "";
+                            if (k.kind == FakeFault::break_key)
+                                return Expected{255, no_report, out};
+                            int code = cut_token_is_no_number(m, in, n) ? 106 : k.expected_code;
+                            return Expected{code, site_key(s, in), out};
+                        },
+                        sites, m);
                 }
             }
         }
     sites.expect_one_location_each();
-    std::printf("final write after read faults: %u positions met, %u runs\n", positions, runs_executed);
+    std::printf("final write after read faults: %u positions met, %u runs\n", positions,
+                runs_executed);
 }
 
 // All the sweeps together: every check site reports one location of its own.
@@ -594,7 +618,8 @@ TEST(FaultMatrix, FailingDeviceQueryMeansFileBehaviour) {
         for (const FaultKind& k : {write_faults[0], write_faults[1]}) {
             Model file = model_of(in, lines, false);
             Outcome o = run(in, lines, true, {{dos_fn_ioctl, 1, 1, true, k.kind, k.code}});
-            expect_outcome(o, baseline(file), file, sites, std::string(in.name) + ": device query: " + k.name);
+            expect_outcome(o, baseline(file), file, sites,
+                           std::string(in.name) + ": device query: " + k.name);
             EXPECT_EQ(count_calls(o, dos_fn_write), 1u) << in.name;
         }
 }
