@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the optimised build, the same tests under
+# Checks the formatting, then builds and runs every test: the optimised build, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every
 # fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/ensure-deps.sh
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 cmake --workflow --preset default
 cmake --workflow --preset asan
 bash tools/fuzz.sh
