@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks the formatting, then builds and runs every test: the optimised build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every
-# fuzz target.
+# Checks the formatting, then builds and runs every test: the optimised
+# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/ensure-deps.sh
