@@ -40,20 +40,19 @@ void report() {
     put_text("!\r\n");
 }
 
-// How far a termination has got; a fault inside the sequence must not run the
-// closing steps twice.
-enum Stage { not_started, running_hooks, closing };
-Stage stage = not_started;
+// Set once the streams are being closed: a fault from there on ends the
+// process at once rather than closing them twice. (A hook that ends the run
+// again just carries the sequence on with its code.)
+bool closing = false;
 
 } // namespace
 
 void rt_terminate(uint16_t code, const void* where) {
-    if (!rt_terminating) stage = not_started;
+    if (!rt_terminating) closing = false;
     rt_terminating = true;
     exit_status = code;
     error_location = rt_location_of(where);
-    if (stage == closing) dos_exit(static_cast<uint8_t>(exit_status));
-    stage = running_hooks;
+    if (closing) dos_exit(static_cast<uint8_t>(exit_status));
 
     while (exit_hook != nullptr) {
         RtExitHook hook = exit_hook;
@@ -62,7 +61,7 @@ void rt_terminate(uint16_t code, const void* where) {
         hook();
     }
 
-    stage = closing;
+    closing = true;
     text_close(ConsoleIn);
     // A failing last write of ConsoleOut shows only in io_result. A run that
     // would end with success then ends with that failure's code instead: its
