@@ -139,6 +139,21 @@ TEST_F(Frame, ExitHooksChain) {
     EXPECT_EQ(exit_hook, nullptr);
 }
 
+// A hook that ends the run again carries the sequence on with its own code;
+// the streams are still closed once, and the output written once.
+TEST_F(Frame, HookThatEndsTheRunAgain) {
+    FakeExit e = fake_run([] {
+        rt_start();
+        text_write_str(ConsoleOut, hello, 0);
+        exit_hook = [] { rt_run_error(5); };
+        rt_halt(0);
+    });
+    EXPECT_EQ(e.code, 5);
+    EXPECT_EQ(fake_handle(1).output, "hello");
+    EXPECT_EQ(fake_calls_of(dos_fn_write).size(), 1u);
+    EXPECT_EQ(fake_direct_out().substr(0, 21), "Runtime error 005 at ");
+}
+
 TEST_F(Frame, FailedFinalWriteTurnsSuccessIntoItsCode) {
     struct Case {
         const char* name;
