@@ -34,13 +34,6 @@ const std::string& input_file() {
     return path;
 }
 
-std::string pname(const std::string& s) {
-    return std::string(1, char(s.size())) + s;
-}
-const uint8_t* bytes(const std::string& s) {
-    return reinterpret_cast<const uint8_t*>(s.data());
-}
-
 // ConsoleIn over standard input redirected from the file, as a program reads it.
 void BM_read_text_stream(benchmark::State& state) {
     int fd = open(input_file().c_str(), O_RDONLY);
@@ -97,19 +90,28 @@ void BM_read_cin(benchmark::State& state) {
 
 const std::string out_path = "/tmp/console_rt_bench_out." + std::to_string(getpid());
 
+// ConsoleOut over standard output redirected to the file, as a program writes.
 void BM_write_text_stream(benchmark::State& state) {
-    std::string name = pname(out_path);
+    static const uint8_t no_name[1] = {0};
+    int saved = dup(1);
     for (auto _ : state) {
-        TextStream f;
-        text_bind(f, bytes(name));
-        text_open_write(f);
+        int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        close(fd);
+        uint32_t at = 0;
+        dos_seek(1, 0, dos_seek_set, at); // a new file behind the handle
+        text_bind(ConsoleOut, no_name);
+        text_open_write(ConsoleOut);
         for (int i = 0; i < count; ++i) {
-            text_write_int(f, i - count / 2, 0);
-            text_write_ln(f);
+            text_write_int(ConsoleOut, i - count / 2, 0);
+            text_write_ln(ConsoleOut);
         }
-        text_close(f);
+        text_close(ConsoleOut);
+        dos_seek(1, 0, dos_seek_cur, at); // everything written out
         if (io_result != 0) state.SkipWithError("io_result");
     }
+    dup2(saved, 1);
+    close(saved);
     state.SetItemsProcessed(state.iterations() * count);
 }
 

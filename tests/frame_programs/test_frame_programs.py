@@ -69,5 +69,46 @@ class NamedFiles(unittest.TestCase):
         self.assertTrue(out.startswith(b"onetwo\r\nRuntime error 002 at "), out)
 
 
+class LongOutput(unittest.TestCase):
+    """Output of many buffers to a file, a pipe and a file under a size limit:
+    the same bytes, and a full file stops the run with 101 where it fills."""
+
+    def lines(self, n):
+        return b"".join(b"line %6d\r\n" % i for i in range(1, n + 1))
+
+    def run_to_file(self, n, limit=None):
+        import resource
+        import tempfile
+
+        def setup():
+            if limit is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "out")
+            with open(path, "wb") as out:
+                p = subprocess.run([os.path.join(BIN, "long_output")], input=b"%d\r\n" % n, stdout=out,
+                                   preexec_fn=setup, timeout=60)
+            with open(path, "rb") as f:
+                return p.returncode, f.read(), os.stat(path).st_blocks * 512
+
+    def test_file_and_pipe_get_the_same_bytes(self):
+        for n in (0, 1, 7, 8, 2000, 20000):
+            with self.subTest(lines=n):
+                rc, out, allocated = self.run_to_file(n)
+                self.assertEqual((rc, out), (0, self.lines(n)))
+                self.assertLess(allocated, len(out) + 65536)  # no space left reserved
+                self.assertEqual(run("long_output", b"%d\r\n" % n), (0, self.lines(n)))
+
+    def test_a_size_limit_stops_the_run_where_the_file_fills(self):
+        full = self.lines(3000)
+        for limit in (1, 127, 128, 129, 1000, 32768, 32769, 38000, len(full) - 1):
+            with self.subTest(limit=limit):
+                rc, out, _ = self.run_to_file(3000, limit)
+                self.assertEqual(rc, 101)
+                self.assertEqual(out, full[:limit])
+        self.assertEqual(self.run_to_file(3000, len(full))[:2], (0, full))
+
+
 if __name__ == "__main__":
     unittest.main()
