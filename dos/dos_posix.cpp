@@ -9,6 +9,10 @@
 // Errors: errno values become DOS error numbers through dos_error_of(). Device
 // faults (EIO, and ENOSPC or EPIPE on a device or pipe) go through the
 // critical-error vector, which chooses the code the request fails with.
+//
+// Speed: standard input and output on regular files are read ahead and
+// written behind in 32 KiB blocks (ReadAhead, WriteBehind), without changing
+// what any request returns.
 #include "dos/dos.h"
 
 #include <cerrno>
@@ -295,16 +299,17 @@ WriteBehind behind{};
 constexpr uint16_t whole_block = 128;
 constexpr off_t reserve_step = 1 << 20;
 
-// Writes what is held. The space for it is allocated, so only an I/O error
-// can stop it; that error is the result.
-uint16_t flush_behind() {
-    if (behind.len == 0) return 0;
+// Writes what is held. Its space is allocated, so it goes out whole unless
+// the disk fails: the result is then that failure, or a short count (written
+// false) as any file write would give.
+uint16_t flush_behind(bool& whole) {
+    whole = true;
     uint16_t r = 0;
-    for (uint32_t at = 0; at < behind.len && r == 0;) {
+    for (uint32_t at = 0; at < behind.len && r == 0 && whole;) {
         uint16_t n = static_cast<uint16_t>(behind.len - at < 0x8000 ? behind.len - at : 0x8000);
         uint16_t written = 0;
         r = write_now(1, behind.data + at, n, written);
-        if (r == 0 && written < n) r = critical(dos_fn_write, dos_device_write_fault);
+        whole = written == n;
         at += n;
     }
     behind.len = 0;
@@ -351,7 +356,8 @@ bool can_hold(uint16_t n) {
 
 // Everything that could see standard output's file calls this first.
 void settle_output() {
-    if (behind.len != 0) flush_behind();
+    bool whole;
+    if (behind.len != 0) flush_behind(whole);
 }
 
 // Before standard output moves or goes: what is held is written, spare space
@@ -366,20 +372,18 @@ void forget_output_position() {
 
 uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& written) {
     written = 0;
-    if (h == 1 && n >= whole_block && kind_of(1) == kind_file && can_hold(n)) {
-        if (behind.len + n > sizeof behind.data) {
-            uint16_t r = flush_behind();
-            if (r != 0) return r;
-        }
+    const bool hold = h == 1 && n >= whole_block && kind_of(1) == kind_file && can_hold(n);
+    if (h == 1 && behind.len != 0 && (!hold || behind.len + n > sizeof behind.data)) {
+        bool whole;
+        uint16_t r = flush_behind(whole);
+        if (r != 0 || !whole) return r; // this write then wrote nothing
+    }
+    if (hold) {
         __builtin_memcpy(behind.data + behind.len, buf, n);
         behind.len += n;
         behind.end += n;
         written = n;
         return 0;
-    }
-    if (h == 1 && behind.len != 0) {
-        uint16_t r = flush_behind();
-        if (r != 0) return r;
     }
     uint16_t r = write_now(h, buf, n, written);
     if (h == 1 && behind.checked) behind.end = lseek(1, 0, SEEK_CUR);
