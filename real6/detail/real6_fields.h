@@ -35,10 +35,18 @@ constexpr Real6 real6_of_bits(uint64_t bits) {
 using Outcome = uint64_t;
 inline constexpr Outcome overflow_outcome = uint64_t{1} << 48;
 
+// The public result of an outcome. On a little-endian target the word's bytes 0 to 5 are the value
+// and byte 6 the overflow flag, 0 or 1, so the word is the record; elsewhere, and in the portable
+// build, the record is made field by field.
 constexpr Real6Result result_of(Outcome o) {
-    // Bytes 0 to 5 are the value and byte 6 the overflow flag, 0 or 1.
-    static_assert(sizeof(Real6Result) == sizeof(Outcome) && offsetof(Real6Result, overflow) == 6);
-    return std::bit_cast<Real6Result>(o);
+#if !defined(CONSOLE_RT_PORTABLE_ARITH)
+    if constexpr (std::endian::native == std::endian::little) {
+        static_assert(sizeof(Real6Result) == sizeof(Outcome) &&
+                      offsetof(Real6Result, overflow) == 6);
+        return std::bit_cast<Real6Result>(o);
+    }
+#endif
+    return {real6_of_bits(o), (o & overflow_outcome) != 0};
 }
 
 inline constexpr uint64_t sign_mask = uint64_t{1} << 47;

@@ -3,6 +3,7 @@
 // branch-free, since operand data decides every one of their cases.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace real6_detail {
@@ -25,7 +26,7 @@ struct Window {
 // places. Moving left brings in zeros; moving right (from [2^48, 2^49)) drops
 // the lowest bit.
 constexpr Window normalise(uint64_t w, int32_t e) {
-    const int k = __builtin_clzll(w) - 15; // 0 to 48: top bit to bit 48, then one back
+    const int k = std::countl_zero(w) - 15; // 0 to 48: top bit to bit 48, then one back
     return {(w << k) >> 1, e + 1 - k};
 }
 
