@@ -10,16 +10,14 @@
 // faults (EIO, and ENOSPC or EPIPE on a device or pipe) go through the
 // critical-error vector, which chooses the code the request fails with.
 //
-// Speed: standard input and output on regular files are read ahead and
-// written behind in 32 KiB blocks (ReadAhead, WriteBehind), without changing
-// what any request returns.
+// Speed: standard input on a regular file is read ahead in 32 KiB blocks
+// (ReadAhead), without changing what any request returns.
 #include "dos/dos.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,8 +165,6 @@ void give_back_read_ahead() {
     ahead.pos = ahead.end = 0;
 }
 
-void settle_output(); // writes what the write-behind holds (below)
-
 uint16_t critical(uint8_t function, uint16_t device_error) {
     if (current.critical_error) return current.critical_error(function, device_error);
     return dos_err_general_failure;
@@ -184,7 +180,6 @@ bool is_stream_like(int fd) {
 
 uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
     got = 0;
-    settle_output(); // standard input may be the same file
     bool tty = h < 2 && kind_of(h) == kind_terminal;
     if (tty && lf_pending[h] && n > 0) {
         lf_pending[h] = false;
@@ -279,115 +274,10 @@ uint16_t write_now(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
     return 0;
 }
 
-// Write-behind for standard output on a regular file, the counterpart of the
-// read-ahead: whole blocks are held and written 32 KiB at a time. A block is
-// held only when its write cannot fail later: its bytes lie below the file
-// size limit and in disk space already allocated to the file (fallocate), so
-// a full disk is still a short count on the very write that meets it. Any
-// other write (a last partial block, nothing, another handle) first writes
-// what is held, and so does everything that could see the file.
-struct WriteBehind {
-    uint8_t data[32768];
-    uint32_t len;
-    bool checked, usable;
-    off_t end;      // file offset after the held bytes
-    off_t reserved; // space allocated to the file up to here
-    off_t limit;    // the file size limit, or -1
-};
-WriteBehind behind{};
-
-constexpr uint16_t whole_block = 128;
-constexpr off_t reserve_step = 1 << 20;
-
-// Writes what is held. Its space is allocated, so it goes out whole unless
-// the disk fails: the result is then that failure, or a short count (written
-// false) as any file write would give.
-uint16_t flush_behind(bool& whole) {
-    whole = true;
-    uint16_t r = 0;
-    for (uint32_t at = 0; at < behind.len && r == 0 && whole;) {
-        uint16_t n = static_cast<uint16_t>(behind.len - at < 0x8000 ? behind.len - at : 0x8000);
-        uint16_t written = 0;
-        r = write_now(1, behind.data + at, n, written);
-        whole = written == n;
-        at += n;
-    }
-    behind.len = 0;
-    return r;
-}
-
-// Gives back allocated space beyond the end of the file.
-void release_reserve() {
-    struct stat st;
-    if (behind.reserved > behind.end && fstat(1, &st) == 0 && st.st_size <= behind.end)
-        (void)!ftruncate(1, st.st_size);
-    behind.reserved = 0;
-}
-
-// Whether block `n` bytes long can be held: room below the limit and in space
-// allocated to the file.
-bool can_hold(uint16_t n) {
-    if (!behind.checked) {
-        behind.checked = true;
-        int flags = fcntl(1, F_GETFL);
-        rlimit lim;
-        behind.limit = getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY
-                           ? off_t(lim.rlim_cur)
-                           : -1;
-        behind.end = lseek(1, 0, SEEK_CUR);
-        behind.reserved = behind.end;
-        behind.usable = flags >= 0 && !(flags & O_APPEND) && behind.end >= 0;
-    }
-    if (!behind.usable) return false;
-    off_t need = behind.end + n;
-    if (behind.limit >= 0 && need > behind.limit) return false;
-    if (need > behind.reserved) {
-        off_t more = need - behind.reserved > reserve_step ? need - behind.reserved : reserve_step;
-        if (behind.limit >= 0 && behind.reserved + more > behind.limit)
-            more = behind.limit - behind.reserved;
-        if (fallocate(1, FALLOC_FL_KEEP_SIZE, behind.reserved, more) != 0) {
-            behind.usable = false; // no allocation here: write everything at once
-            return false;
-        }
-        behind.reserved += more;
-    }
-    return true;
-}
-
-// Everything that could see standard output's file calls this first.
-void settle_output() {
-    bool whole;
-    if (behind.len != 0) flush_behind(whole);
-}
-
-// Before standard output moves or goes: what is held is written, spare space
-// given back, and the position asked again next time.
-void forget_output_position() {
-    settle_output();
-    release_reserve();
-    behind.checked = false;
-}
-
 } // namespace
 
 uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& written) {
-    written = 0;
-    const bool hold = h == 1 && n >= whole_block && kind_of(1) == kind_file && can_hold(n);
-    if (h == 1 && behind.len != 0 && (!hold || behind.len + n > sizeof behind.data)) {
-        bool whole;
-        uint16_t r = flush_behind(whole);
-        if (r != 0 || !whole) return r; // this write then wrote nothing
-    }
-    if (hold) {
-        __builtin_memcpy(behind.data + behind.len, buf, n);
-        behind.len += n;
-        behind.end += n;
-        written = n;
-        return 0;
-    }
-    uint16_t r = write_now(h, buf, n, written);
-    if (h == 1 && behind.checked) behind.end = lseek(1, 0, SEEK_CUR);
-    return r;
+    return write_now(h, buf, n, written);
 }
 
 uint16_t dos_is_device(DosHandle h, bool& device) {
@@ -400,7 +290,6 @@ uint16_t dos_is_device(DosHandle h, bool& device) {
 
 uint16_t dos_close(DosHandle h) {
     if (h == 0) give_back_read_ahead();
-    if (h == 1) forget_output_position();
     if (h <= 2) std_kind[h] = kind_unknown;
     return close(h) == 0 ? 0 : dos_error_of(errno);
 }
@@ -434,7 +323,6 @@ uint16_t dos_create(const char* name, DosHandle& h) {
 
 uint16_t dos_seek(DosHandle h, int32_t offset, uint8_t whence, uint32_t& pos) {
     if (h == 0) give_back_read_ahead();
-    if (h == 1) forget_output_position();
     int w = whence == dos_seek_set ? SEEK_SET : whence == dos_seek_cur ? SEEK_CUR : SEEK_END;
     off_t r = lseek(h, offset, w);
     if (r < 0) return dos_error_of(errno);
@@ -443,15 +331,12 @@ uint16_t dos_seek(DosHandle h, int32_t offset, uint8_t whence, uint32_t& pos) {
 }
 
 void dos_direct_out(uint8_t ch) {
-    settle_output();
     while (write(1, &ch, 1) < 0 && errno == EINTR) {
     }
 }
 
 void dos_exit(uint8_t code) {
     give_back_read_ahead();
-    settle_output();
-    release_reserve();
     _exit(code);
 }
 
