@@ -1,8 +1,8 @@
 // The DOS services that the run-time needs, as plain functions.
 //
 // console_rt is compiled against this header alone. An executable links one
-// implementation of it: dos_posix (the real one, over POSIX) or the test double
-// in tests/support. Every service that can fail returns a DOS error number,
+// implementation of it: dos_posix (the real one, over POSIX, in dos/posix/) or
+// the test double in tests/support. Every service that can fail returns a DOS error number,
 // 0 for success; counts come back through reference arguments.
 #pragma once
 
@@ -45,13 +45,16 @@ enum : uint8_t { dos_seek_set = 0, dos_seek_cur = 1, dos_seek_end = 2 };
 // line arrives ending in CR LF, never more than n bytes per call.
 uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got);
 
-// 40h: write n bytes; written < n is a short write (a full disk). n = 0 on a
-// file cuts it at the current position.
+// 40h: write n bytes, any n up to 65,535; written < n is a short write (a full
+// disk). n = 0 on a file cuts it at the current position; on a file opened
+// for appending that position is its end, so nothing is cut.
 uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& written);
 
 // 4400h: is the handle a character device?
 uint16_t dos_is_device(DosHandle h, bool& device);
 
+// Named files. A handle that dos_open or dos_create gives is never below 5:
+// handles 0 to 4 are the standard handles.
 uint16_t dos_close(DosHandle h);                                   // 3Eh
 uint16_t dos_open(const char* name, uint8_t access, DosHandle& h); // 3Dh
 uint16_t dos_create(const char* name, DosHandle& h);               // 3Ch, normal attributes
@@ -69,7 +72,8 @@ struct DosVectors {
     // The divide-error trap; fault_point is the faulting instruction. Never returns.
     void (*divide_error)(const void* fault_point);
     // The break key, taken during a console read or write. If it returns, the
-    // interrupted request carries on.
+    // interrupted request carries on. Over POSIX a SIGTERM or SIGHUP is taken
+    // here too, once; the process then dies of that signal in dos_exit.
     void (*break_key)();
     // A device failed during request `function`; the request fails with the code
     // this returns.

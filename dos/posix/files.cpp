@@ -1,0 +1,58 @@
+// Named files: opening, creating, closing and seeking.
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "dos/posix/layer.h"
+
+namespace {
+
+// The lowest handle a named file gets: 0 to 4 are the standard handles.
+constexpr int first_file_handle = 5;
+
+// Handles are 16-bit: a descriptor beyond that cannot be handed out.
+uint16_t open_handle(const char* name, int flags, DosHandle& h) {
+    int fd = open(name, flags | O_CLOEXEC, 0666);
+    if (fd < 0) return dos_posix::error_of(errno);
+    if (fd < first_file_handle) {
+        int moved = fcntl(fd, F_DUPFD_CLOEXEC, first_file_handle);
+        int e = errno;
+        close(fd);
+        if (moved < 0) return dos_posix::error_of(e);
+        fd = moved;
+    }
+    if (fd > 0xFFFF) {
+        close(fd);
+        return dos_err_too_many_open_files;
+    }
+    h = static_cast<DosHandle>(fd);
+    return 0;
+}
+
+} // namespace
+
+uint16_t dos_open(const char* name, uint8_t access, DosHandle& h) {
+    int flags = access == dos_access_read    ? O_RDONLY
+                : access == dos_access_write ? O_WRONLY
+                                             : O_RDWR;
+    return open_handle(name, flags, h);
+}
+
+uint16_t dos_create(const char* name, DosHandle& h) {
+    return open_handle(name, O_RDWR | O_CREAT | O_TRUNC, h);
+}
+
+uint16_t dos_close(DosHandle h) {
+    if (h == 0) dos_posix::give_back_read_ahead();
+    dos_posix::forget_handle(h);
+    return close(h) == 0 ? 0 : dos_posix::error_of(errno);
+}
+
+uint16_t dos_seek(DosHandle h, int32_t offset, uint8_t whence, uint32_t& pos) {
+    if (h == 0) dos_posix::give_back_read_ahead();
+    int w = whence == dos_seek_set ? SEEK_SET : whence == dos_seek_cur ? SEEK_CUR : SEEK_END;
+    off_t r = lseek(h, offset, w);
+    if (r < 0) return dos_posix::error_of(errno);
+    pos = static_cast<uint32_t>(r);
+    return 0;
+}

@@ -1,0 +1,208 @@
+// The standard handles and terminals: reading, writing, the device question,
+// line ends of a terminal, the read-ahead, and direct output.
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos/posix/layer.h"
+
+namespace dos_posix {
+
+namespace {
+
+// What is known of a standard handle, asked once: a regular file never needs
+// a poll and is never a terminal, which saves two system calls on every fill.
+struct Standard {
+    Kind kind;
+    // A terminal hands back typed lines ending in LF; DOS delivers CR LF. When
+    // the CR LF does not fit the caller's count the LF waits here.
+    bool lf_pending;
+    // A terminal said end of data (Ctrl-D at the start of a line): from then
+    // on it is at its end, as a file is, and is not asked again.
+    bool at_end;
+};
+Standard standard[3] = {};
+
+// Read-ahead for standard input on a regular file: a system call costs far
+// more than the 128 bytes a fill asks for. The file offset is put back to what
+// the caller has consumed whenever anything else could see it (a seek, a write
+// or close of the handle, the end of the process). It is used only where
+// nobody else can see the offset move: not when standard output or standard
+// error is the same file, which they may share the offset with.
+struct ReadAhead {
+    int8_t usable; // 0 not asked yet, 1 yes, -1 no
+    uint8_t data[32768];
+    uint32_t pos, end;
+};
+ReadAhead ahead{};
+
+bool same_file(const struct stat& a, int fd) {
+    struct stat b;
+    return fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool read_ahead_usable() {
+    if (ahead.usable == 0) {
+        struct stat in;
+        bool ok =
+            kind_of(0) == kind_file && fstat(0, &in) == 0 && !same_file(in, 1) && !same_file(in, 2);
+        ahead.usable = ok ? 1 : -1;
+    }
+    return ahead.usable > 0;
+}
+
+uint16_t read_fault_or(int e) {
+    return e == EIO ? critical(dos_fn_read, dos_device_read_fault) : error_of(e);
+}
+
+uint16_t read_ahead(uint8_t* buf, uint16_t n, uint16_t& got) {
+    if (ahead.pos == ahead.end) {
+        ssize_t r;
+        while ((r = read(0, ahead.data, sizeof ahead.data)) < 0 && errno == EINTR) {
+        }
+        if (r < 0) return read_fault_or(errno);
+        ahead.pos = 0;
+        ahead.end = static_cast<uint32_t>(r);
+    }
+    uint32_t k = ahead.end - ahead.pos < n ? ahead.end - ahead.pos : n;
+    __builtin_memcpy(buf, ahead.data + ahead.pos, k);
+    ahead.pos += k;
+    got = static_cast<uint16_t>(k);
+    return 0;
+}
+
+bool is_stream_like(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+// A write of nothing cuts a regular file at its current position. On a
+// descriptor opened for appending that position is the end of the file, so
+// nothing is cut.
+uint16_t write_nothing(DosHandle h) {
+    struct stat st;
+    if (fstat(h, &st) != 0) return error_of(errno);
+    int flags = fcntl(h, F_GETFL);
+    if (flags < 0) return error_of(errno);
+    if ((flags & O_ACCMODE) == O_RDONLY) return dos_err_invalid_handle;
+    if (!S_ISREG(st.st_mode) || (flags & O_APPEND)) return 0;
+    off_t at = lseek(h, 0, SEEK_CUR);
+    if (at >= 0 && ftruncate(h, at) != 0) return error_of(errno);
+    return 0;
+}
+
+} // namespace
+
+Kind kind_of(int fd) {
+    if (fd < 0 || fd > 2) return kind_other;
+    Kind& k = standard[fd].kind;
+    if (k == kind_unknown) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            k = kind_file;
+        else
+            k = isatty(fd) ? kind_terminal : kind_other;
+    }
+    return k;
+}
+
+void forget_handle(int fd) {
+    if (fd < 0 || fd > 2) return;
+    standard[fd] = Standard{};
+    if (fd == 0) ahead.usable = 0;
+}
+
+void give_back_read_ahead() {
+    if (ahead.pos < ahead.end) lseek(0, -off_t(ahead.end - ahead.pos), SEEK_CUR);
+    ahead.pos = ahead.end = 0;
+}
+
+} // namespace dos_posix
+
+using namespace dos_posix;
+
+uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
+    got = 0;
+    const bool tty = h <= 2 && kind_of(h) == kind_terminal;
+    if (tty && standard[h].lf_pending && n > 0) {
+        standard[h].lf_pending = false;
+        buf[0] = '\n';
+        got = 1;
+        return 0;
+    }
+    if (n == 0 || (tty && standard[h].at_end)) return 0;
+    if (h == 0 && read_ahead_usable()) return read_ahead(buf, n, got);
+    // Leave room to turn a final LF into CR LF.
+    uint16_t ask = (tty && n > 1) ? n - 1 : n;
+    for (;;) {
+        wait_ready(h, POLLIN);
+        ssize_t r = read(h, buf, ask);
+        if (r >= 0) {
+            got = static_cast<uint16_t>(r);
+            break;
+        }
+        if (errno == EINTR) {
+            take_break();
+            continue;
+        }
+        if (errno == EAGAIN) { // a descriptor left non-blocking by whoever made it
+            wait_for(h, POLLIN);
+            continue;
+        }
+        return read_fault_or(errno);
+    }
+    if (tty && got == 0) standard[h].at_end = true;
+    if (tty && got > 0 && buf[got - 1] == '\n') {
+        buf[got - 1] = '\r';
+        if (got < n)
+            buf[got++] = '\n';
+        else
+            standard[h].lf_pending = true;
+    }
+    return 0;
+}
+
+uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& written) {
+    written = 0;
+    if (h == 0) give_back_read_ahead(); // the write lands where the caller is
+    if (n == 0) return write_nothing(h);
+    while (written < n) {
+        wait_ready(h, POLLOUT);
+        ssize_t r = write(h, buf + written, n - written);
+        if (r > 0) {
+            written = static_cast<uint16_t>(written + r);
+            continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EAGAIN) {
+            wait_for(h, POLLOUT);
+            continue;
+        }
+        int e = r < 0 ? errno : ENOSPC;
+        if (e == EIO) return critical(dos_fn_write, dos_device_write_fault);
+        if (e == ENOSPC || e == EFBIG || e == EDQUOT || e == EPIPE) {
+            // A full disk is a short count on a file, a write fault on a device.
+            if (is_stream_like(h)) return critical(dos_fn_write, dos_device_write_fault);
+            return 0;
+        }
+        return error_of(e);
+    }
+    break_after_write(h);
+    return 0;
+}
+
+uint16_t dos_is_device(DosHandle h, bool& device) {
+    struct stat st;
+    device = false;
+    if (fstat(h, &st) != 0) return error_of(errno);
+    device = S_ISCHR(st.st_mode);
+    return 0;
+}
+
+void dos_direct_out(uint8_t ch) {
+    while (write(1, &ch, 1) < 0 && errno == EINTR) {
+    }
+}

@@ -1,0 +1,43 @@
+// The POSIX platform layer's shared state and helpers, for its own files.
+//
+// Breaks: SIGINT is blocked while vectors with a break handler are installed,
+// and let through only inside ppoll() while a request waits for a terminal,
+// pipe or socket. The signal handler merely records the break; the request that
+// was waiting sees it and calls the break vector at a safe point. SIGTERM and
+// SIGHUP are held back and taken the same way: they end the run through the
+// break vector, and the process then dies of the same signal (dos_exit).
+//
+// Errors: errno values become DOS error numbers through error_of(). Device
+// faults (EIO, and ENOSPC or EPIPE on a device or pipe) go through the
+// critical-error vector, which chooses the code the request fails with.
+//
+// Handles: a handle is the descriptor itself. Named files never get one below
+// 5, so that they stay clear of the five standard handles.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+
+#include "dos/dos.h"
+
+namespace dos_posix {
+
+// errors.cpp: the errno to DOS error number table.
+uint16_t error_of(int e);
+
+// events.cpp: the vectors, breaks and the signals that end the run.
+extern DosVectors current;
+extern volatile sig_atomic_t ending_signal; // SIGTERM or SIGHUP received, else 0
+uint16_t critical(uint8_t function, uint16_t device_error);
+void take_break();                     // a recorded break or ending signal, if any
+void wait_ready(int fd, short events); // waits, letting breaks through
+void break_after_write(int fd);        // a break typed during a complete write
+void wait_for(int fd, short events);   // waits, breaks held back
+
+// handles.cpp: what the standard handles are, and the read-ahead.
+enum Kind : int8_t { kind_unknown = 0, kind_file, kind_terminal, kind_other };
+Kind kind_of(int fd);        // kind_other for anything above 2
+void forget_handle(int fd);  // a standard handle closed: everything known of it
+void give_back_read_ahead(); // standard input's offset back where the caller is
+
+} // namespace dos_posix
