@@ -1,0 +1,131 @@
+"""tools/cp866-term.py on a pseudo-terminal: it translates both ways, ends as
+the program ended (exit code or signal), and keeps the terminal's job control."""
+
+import os
+import signal
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "programs"))
+
+from progtest import TIMEOUT, Terminal, require_program  # noqa: E402
+
+WRAPPER = os.path.join(SOURCE, "tools", "cp866-term.py")
+PROMPT = "Введите число секунд k=".encode()
+ANSWER = "Прошло 1 часов и 61 минут".encode()
+
+
+def child_of(pid, timeout=TIMEOUT):
+    """The one child process of pid, once it has started the program."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                children = f.read().split()
+        except FileNotFoundError:
+            children = []
+        if children:
+            return int(children[0])
+        time.sleep(0.02)
+    raise AssertionError(f"process {pid} started no child")
+
+
+class Wrapper(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.elapsed = require_program("elapsed")
+
+    def wrapped(self):
+        return Terminal([sys.executable, WRAPPER, self.elapsed])
+
+    def test_ends_as_the_program_ended(self):
+        # (what happens at the prompt, the wrapper's returncode: -n for death by signal n)
+        program = lambda sig: lambda t: os.kill(child_of(t.proc.pid), sig)  # noqa: E731
+        cases = [
+            ("dialogue to its end", lambda t: t.type(b"3700\r\r"), 0),
+            ("run-time error", lambda t: t.type(b"abc\r"), 106),
+            ("Ctrl-C", lambda t: t.type(b"\x03"), 255),
+            ("SIGTERM", program(signal.SIGTERM), -signal.SIGTERM),
+            ("SIGHUP", program(signal.SIGHUP), -signal.SIGHUP),
+            ("crash", program(signal.SIGABRT), -signal.SIGABRT),
+            ("SIGTERM to the wrapper", lambda t: os.kill(t.proc.pid, signal.SIGTERM), -signal.SIGTERM),
+        ]
+        for what, act, want in cases:
+            with self.subTest(what), self.wrapped() as t:
+                t.read_until(PROMPT)
+                act(t)
+                self.assertEqual(t.finish(), want, t.screen)
+
+    def test_translates_both_ways(self):
+        with Terminal([sys.executable, WRAPPER, "/usr/bin/od", "-An", "-tx1"]) as t:
+            wait_raw(t)
+            t.type("Ж\r\x04".encode())
+            t.read_until(b" 86 0a\r\n")
+        with self.wrapped() as t:
+            t.type(b"3700\r\r")
+            self.assertEqual(t.finish(), 0)
+            self.assertIn(PROMPT, t.screen)
+            self.assertIn(ANSWER, t.screen)
+
+    def test_ctrl_z_suspends_and_fg_resumes(self):
+        with Terminal(["bash", "--norc", "--noprofile", "-i"]) as t:
+            t.type(b"bind 'set enable-bracketed-paste off'; PS1='$ '; exec 2>&1\r")
+            t.read_until(b"$ ")
+            t.type(f"{sys.executable} {WRAPPER} {self.elapsed}\r".encode())
+            t.read_until(PROMPT)
+            wrapper = child_of(t.proc.pid)
+            program = child_of(wrapper)
+            t.type(b"37")
+            t.read_until(b"37")
+            t.type(b"\x1a")  # what was typed on the line is dropped
+            t.read_until(b"$ ")
+            self.assertIn(b"37^Z", t.screen)
+            self.assertIn(b"Stopped", t.screen)
+            self.assertEqual([process_state(wrapper), process_state(program)], ["T", "T"])
+            t.type(b"fg\r")
+            t.type(b"3700\r")
+            wait_for(t, ANSWER)
+            t.type(b"\r")
+            t.read_until(b"$ ")
+            t.type(b"echo rc=$?\r")
+            t.read_until(b"rc=0\n$ ")
+            # Ctrl-V Ctrl-Z types the byte itself: the end of the input.
+            t.type(f"{sys.executable} {WRAPPER} {self.elapsed}; echo rc=$?\r".encode())
+            t.read_until(PROMPT)
+            t.type(b"\x16\x1a\r")
+            wait_for(t, "Прошло 0 часов и 0 минут".encode())
+            t.read_until(b"rc=0\n$ ")
+            t.type(b"exit\r")
+            t.finish()
+
+
+def wait_for(t, text, timeout=TIMEOUT):
+    """Reads the terminal until text stands on the screen."""
+    deadline = time.monotonic() + timeout
+    while text not in t.screen:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"waited for {text!r}, screen so far {t.screen!r}")
+        t.quiet_for(0.05)
+
+
+def wait_raw(t, timeout=TIMEOUT):
+    """Waits until the wrapper has put its terminal out of canonical mode."""
+    import termios
+
+    deadline = time.monotonic() + timeout
+    while termios.tcgetattr(t.master)[3] & termios.ICANON:
+        if time.monotonic() > deadline:
+            raise AssertionError("the wrapper left its terminal in canonical mode")
+        time.sleep(0.02)
+
+
+def process_state(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+if __name__ == "__main__":
+    unittest.main()
