@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
-# Builds the programs and runs one of them: tools/run.sh elapsed|circle|scholarship
+# Builds one program and runs it: tools/run.sh [elapsed|circle|scholarship]
+# (elapsed when no name is given). Missing build tools are installed first
+# (tools/ensure-deps.sh build: CMake, Ninja, g++, Python). The build is the
+# preset `run`, the programs alone, in build/run.
 # On a terminal the program runs through tools/cp866-term.py, which shows its
 # code page 866 text on a UTF-8 terminal; CP866_RAW=1 passes the bytes as they are.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+usage() {
+    echo "usage: tools/run.sh [elapsed|circle|scholarship]" >&2
+    exit 2
+}
+(($# <= 1)) || usage
 program=${1:-elapsed}
-{ cmake --preset default && cmake --build --preset default --target "$program"; } >/dev/null
-binary="build/default/programs/$program"
+case $program in
+elapsed | circle | scholarship) ;;
+*) usage ;;
+esac
+cd "$(dirname "$0")/.."
+bash tools/ensure-deps.sh build >&2
+{ cmake --preset run && cmake --build --preset run --target "$program"; } >/dev/null
+binary="build/run/programs/$program"
 if [ -t 0 ] && [ -t 1 ] && [ -z "${CP866_RAW:-}" ]; then
-  exec python3 tools/cp866-term.py "$binary"
+    exec python3 tools/cp866-term.py "$binary"
 fi
 exec "$binary"
