@@ -1,0 +1,162 @@
+// The event vectors: the divide-error trap (INT 0), the break key (INT 23h),
+// critical device errors (INT 24h) and the overlay manager's interrupt
+// (INT 3Fh).
+//
+// Each vector gets a small entry in assembly that sets up the C side: the
+// segment registers, a clear direction flag and a stack pointer with a zero
+// upper half. The system's own handlers are read once (35h) before the first
+// change and put back (25h) when a vector is emptied, and at every exit.
+//
+// INT 24h runs on DOS's own stack, so its entry calls nothing: it records the
+// device error and tells DOS to fail the request (AL = 3). The request then
+// returns with carry and error 83, and int21_error_of asks the critical-error
+// vector, outside DOS, what the request fails with.
+#include "dos/int21/layer.h"
+
+DosVectors int21_current{};
+
+extern "C" {
+void int21_int00_entry();
+void int21_int23_entry();
+void int21_int24_entry();
+void int21_int3f_entry();
+
+// Called by the entries below.
+[[noreturn]] void int21_on_divide_error(uint32_t fault_ip);
+void int21_on_break();
+[[noreturn]] void int21_on_overlay_trap(uint32_t return_ip);
+}
+
+asm(R"(
+    .text
+    # Divide error: FLAGS, CS and IP of the division on the stack.
+    .globl int21_int00_entry
+int21_int00_entry:
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    cld
+    andl $0xFFFF, %esp
+    movzwl (%esp), %eax
+    pushl %eax
+    calll int21_on_divide_error
+
+    # Overlay trap: FLAGS, CS and the return point of the INT 3Fh.
+    .globl int21_int3f_entry
+int21_int3f_entry:
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    cld
+    andl $0xFFFF, %esp
+    movzwl (%esp), %eax
+    pushl %eax
+    calll int21_on_overlay_trap
+
+    # Break key: DOS calls it on the program's stack with the registers of the
+    # interrupted request; returning resumes that request.
+    .globl int21_int23_entry
+int21_int23_entry:
+    pushal
+    pushw %ds
+    pushw %es
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    cld
+    andl $0xFFFF, %esp
+    calll int21_on_break
+    popw %es
+    popw %ds
+    popal
+    iret
+
+    # Critical error: DI's low byte is the device error; AL = 3 fails the request.
+    .globl int21_int24_entry
+int21_int24_entry:
+    movw %di, %cs:int21_device_error
+    movb $0, %cs:int21_device_error+1
+    movb $3, %al
+    iret
+)");
+
+void int21_on_divide_error(uint32_t fault_ip) {
+    if (int21_current.divide_error)
+        int21_current.divide_error(reinterpret_cast<const void*>(fault_ip));
+    dos_exit(0xFF); // the vector never returns; this is only a way out
+}
+
+void int21_on_overlay_trap(uint32_t return_ip) {
+    if (int21_current.overlay_trap)
+        int21_current.overlay_trap(reinterpret_cast<const void*>(return_ip));
+    dos_exit(0xFF);
+}
+
+void int21_on_break() {
+    if (int21_current.break_key) int21_current.break_key();
+}
+
+namespace {
+
+constexpr uint8_t vector_number[4] = {0x00, 0x23, 0x24, 0x3F};
+void (*const entry[4])() = {int21_int00_entry, int21_int23_entry, int21_int24_entry,
+                             int21_int3f_entry};
+
+FarPointer original[4];
+bool original_saved = false;
+bool ours[4] = {};
+
+FarPointer get_vector(uint8_t n) {
+    uint16_t segment;
+    uint16_t offset;
+    asm volatile("int $0x21\n\tmovw %%es, %[seg]\n\tpushw %%ds\n\tpopw %%es"
+                 : [seg] "=r"(segment), "=b"(offset)
+                 : "a"(static_cast<uint16_t>(0x3500 | n))
+                 : "memory");
+    return {offset, segment};
+}
+
+void set_vector(uint8_t n, FarPointer p) {
+    asm volatile("pushw %%ds\n\tmovw %[seg], %%ds\n\tint $0x21\n\tpopw %%ds"
+                 :
+                 : "a"(static_cast<uint16_t>(0x2500 | n)), "d"(p.offset), [seg] "r"(p.segment)
+                 : "memory");
+}
+
+uint16_t our_segment() {
+    uint16_t cs;
+    asm("movw %%cs, %0" : "=r"(cs));
+    return cs;
+}
+
+} // namespace
+
+void dos_get_vectors(DosVectors& out) {
+    out = int21_current;
+}
+
+void dos_set_vectors(const DosVectors& v) {
+    if (!original_saved) {
+        for (int i = 0; i < 4; ++i)
+            original[i] = get_vector(vector_number[i]);
+        original_saved = true;
+    }
+    int21_current = v;
+    const bool wanted[4] = {v.divide_error != nullptr, v.break_key != nullptr,
+                            v.critical_error != nullptr, v.overlay_trap != nullptr};
+    for (int i = 0; i < 4; ++i) {
+        if (wanted[i])
+            set_vector(vector_number[i], {int21_offset(reinterpret_cast<const void*>(entry[i])),
+                                          our_segment()});
+        else if (ours[i])
+            set_vector(vector_number[i], original[i]);
+        ours[i] = wanted[i];
+    }
+}
+
+void int21_restore_vectors() {
+    for (int i = 0; i < 4; ++i) {
+        if (ours[i]) set_vector(vector_number[i], original[i]);
+        ours[i] = false;
+    }
+}

@@ -1,0 +1,54 @@
+// State and helpers shared by the files of the INT 21h layer.
+//
+// The layer runs in real mode as a tiny-model program: code, data and stack
+// share one 64 KiB segment (CS = DS = ES = SS = the program segment prefix),
+// so every pointer is an offset in that segment. The compiler emits 32-bit
+// code with operand-size prefixes (it needs a 386); addresses and the stack
+// pointer stay below 10000h, which real mode requires.
+#pragma once
+
+#include <cstdint>
+
+#include "dos/dos.h"
+
+#if !defined(DOS_INT21_REAL_MODE)
+#error "the INT 21h layer is built only for real-mode DOS (the dos preset defines DOS_INT21_REAL_MODE)"
+#endif
+
+// Registers handed to INT 21h and what comes back in them. DS is the
+// program's own segment throughout.
+struct Int21Regs {
+    uint16_t ax, bx, cx, dx;
+};
+
+// One INT 21h request. Returns 0 on success, else the DOS error number the
+// request failed with (carry set), after the critical-error vector has had its
+// say (int21_error_of).
+uint16_t int21_call(Int21Regs& r);
+
+// The error number a failed request reports: AX as DOS left it, except that a
+// request failed by our critical-error handler (DOS's 83, "fail on INT 24h")
+// fails with the code the critical-error vector chooses for the device error
+// that the handler recorded.
+uint16_t int21_error_of(uint8_t function, uint16_t ax);
+
+// Device error (DI's low byte) recorded by the INT 24h entry, or no_device_error.
+constexpr uint16_t no_device_error = 0xFFFF;
+extern "C" volatile uint16_t int21_device_error;
+
+// The vectors' C side, as dos_set_vectors last installed them.
+extern DosVectors int21_current;
+
+// Puts the system's own handlers back if ours are installed; dos_exit calls it
+// so that no way out leaves our handlers behind.
+void int21_restore_vectors();
+
+// Offset of a far pointer's parts: the system vectors are segment:offset pairs.
+struct FarPointer {
+    uint16_t offset, segment;
+};
+
+// Offset of a code or data address in the program's segment.
+inline uint16_t int21_offset(const void* p) {
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}

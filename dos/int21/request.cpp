@@ -1,0 +1,17 @@
+// One INT 21h request, and how its failure becomes the error number reported.
+#include "dos/int21/layer.h"
+
+extern "C" volatile uint16_t int21_device_error = no_device_error;
+
+uint16_t int21_call(Int21Regs& r) {
+    const uint8_t function = static_cast<uint8_t>(r.ax >> 8);
+    int21_device_error = no_device_error;
+    uint8_t failed = 0;
+    // DOS keeps SI, DI and BP; they are listed anyway, as some resident
+    // programs hooked into INT 21h do not.
+    asm volatile("int $0x21\n\tsetc %[failed]"
+                 : [failed] "=qm"(failed), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+                 :
+                 : "cc", "memory", "si", "di");
+    return failed ? int21_error_of(function, r.ax) : 0;
+}
