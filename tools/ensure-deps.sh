@@ -27,6 +27,9 @@ tests=(
     man-db
     mandoc
     pkg-config
+    lld
+    dosbox
+    lib32stdc++-12-dev
 )
 case ${1:-all} in
 build) packages=("${build[@]}") ;;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks the formatting, then builds and runs every test: the optimised
-# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# build, the 16-bit DOS programs in DOSBox against the optimised build's
+# programs, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/ensure-deps.sh
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 cmake --workflow --preset default
+cmake --workflow --preset dos
 cmake --workflow --preset asan
 bash tools/fuzz.sh

@@ -100,7 +100,7 @@ namespace {
 
 constexpr uint8_t vector_number[4] = {0x00, 0x23, 0x24, 0x3F};
 void (*const entry[4])() = {int21_int00_entry, int21_int23_entry, int21_int24_entry,
-                             int21_int3f_entry};
+                            int21_int3f_entry};
 
 FarPointer original[4];
 bool original_saved = false;
@@ -146,8 +146,8 @@ void dos_set_vectors(const DosVectors& v) {
                             v.critical_error != nullptr, v.overlay_trap != nullptr};
     for (int i = 0; i < 4; ++i) {
         if (wanted[i])
-            set_vector(vector_number[i], {int21_offset(reinterpret_cast<const void*>(entry[i])),
-                                          our_segment()});
+            set_vector(vector_number[i],
+                       {int21_offset(reinterpret_cast<const void*>(entry[i])), our_segment()});
         else if (ours[i])
             set_vector(vector_number[i], original[i]);
         ours[i] = wanted[i];

@@ -12,7 +12,8 @@
 #include "dos/dos.h"
 
 #if !defined(DOS_INT21_REAL_MODE)
-#error "the INT 21h layer is built only for real-mode DOS (the dos preset defines DOS_INT21_REAL_MODE)"
+#error                                                                                             \
+    "the INT 21h layer is built only for real-mode DOS (the dos preset defines DOS_INT21_REAL_MODE)"
 #endif
 
 // Registers handed to INT 21h and what comes back in them. DS is the

@@ -9,7 +9,7 @@
 
 namespace {
 
-uint8_t input[8192];
+uint8_t input[16384];
 uint16_t input_len;
 volatile uint64_t n_cell;
 volatile uint64_t d_cell;

@@ -1,0 +1,252 @@
+"""The DOS programs in a headless DOSBox against the host build: the same
+bytes and exit codes on the programs' own tables, one stable location per
+check site that the ELF beside each .COM leads back to the host's source line,
+the event vectors installed and restored, and the 64-bit division helpers.
+
+Environment: CONSOLE_RT_DOS_BIN (the .COM and .ELF files) and CONSOLE_RT_BIN
+(the host build folder whose programs give the expected results).
+"""
+
+import functools
+import os
+import random
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "programs"))
+sys.path.insert(0, HERE)
+import test_circle  # noqa: E402
+import test_elapsed  # noqa: E402
+import test_scholarship  # noqa: E402
+from dosbox import Batch  # noqa: E402
+from progtest import CRLF, parse_report, run, source_line  # noqa: E402
+
+DOS_BIN = os.environ.get("CONSOLE_RT_DOS_BIN", "")
+HOST_BIN = os.environ.get("CONSOLE_RT_BIN", "")
+
+
+def typed(text):
+    return text.encode("latin-1") + CRLF + CRLF
+
+
+def circle_inputs():
+    yield from (test_circle.lines(*points) for points, _ in test_circle.ANSWERS)
+    # a negative sum at the second root, then at the first
+    yield from (test_circle.lines(*p) for p in ((0, 0, 181, 3), (182, 0, 3, 4)))
+    for position in range(4):
+        points = ["3", "4", "5", "0"]
+        points[position] = "4x"
+        yield test_circle.lines(*points)
+
+
+# DOS name -> (host binary below CONSOLE_RT_BIN, input bytes of every case)
+PROGRAMS = {
+    "ELAPSED": ("programs/elapsed",
+                [typed(t) for t, _, _ in test_elapsed.ANSWERS] + [typed(t) for t in test_elapsed.MALFORMED]
+                + [b"", b"\x1a", b"3700", b"3700\r7200\r", b"  \r\n\r\n 3700\r\n\r\n", b"0" * 32 + b"5\r\n"]),
+    "CIRCLE": ("programs/circle", list(circle_inputs())),
+    "SCHOLAR": ("programs/scholarship",
+                [typed(t) for t, _ in test_scholarship.ANSWERS] + [typed(t) for t in test_scholarship.MALFORMED]),
+    "DIVERR": ("tests/divide_error", [b"0\r\n", b"7\r\n", b"-3\r\n"]),
+    "R6CHECK": ("tests/real6_checked", [b"%d\r\n" % n for n in range(8)]),
+    "TWOCHK": ("tests/two_checks", [b"1\r\n", b"2\r\n"]),
+    "STACKCHK": ("tests/stack_check", [b"0\r\n", b"16000\r\n", b"65024\r\n"]),
+    "LONGOUT": ("tests/long_output", [b"40\r\n"]),
+    "NAMEDF": ("tests/named_files", [b"NAMED.TXT\r\n"]),
+}
+
+VECTOR_MODES = {"show": b"s", "restore": b"r", "break": b"b", "divide": b"d", "overlay": b"o",
+                "critical": b"c"}
+
+
+def division_pairs():
+    edges = [1, 2, 3, 7, 10, 0xFF, 0xFFFF, 0x10000, 0xFFFFFFFF, 0x100000000, 0x100000001,
+             0x7FFFFFFFFFFFFFFF, 0x8000000000000000, 0xFFFFFFFFFFFFFFFF, 0x123456789ABCDEF0]
+    pairs = [(n, d) for n in edges + [0] for d in edges]
+    rng = random.Random(12)
+    for _ in range(120):
+        n = rng.getrandbits(rng.choice((16, 32, 48, 64)))
+        d = rng.getrandbits(rng.choice((8, 24, 33, 40, 64))) or 1
+        pairs.append((n, d))
+    return [(n, d) for n, d in pairs if (n, d) != (1 << 63, (1 << 64) - 1)]  # the one signed overflow
+
+
+def signed(v):
+    return v - (1 << 64) if v >> 63 else v
+
+
+def expected_division(n, d):
+    sn, sd = signed(n), signed(d)
+    q = abs(sn) // abs(sd) * (1 if (sn < 0) == (sd < 0) else -1)
+    r = sn - q * sd
+    return "%016X %016X %016X %016X" % (n // d, n % d, q & (1 << 64) - 1, r & (1 << 64) - 1)
+
+
+@functools.lru_cache(maxsize=None)
+def dos_runs():
+    """Every case in one DOSBox start: {program: [cases]}, vector runs, division run."""
+    if not DOS_BIN or not HOST_BIN:
+        raise AssertionError("set CONSOLE_RT_DOS_BIN and CONSOLE_RT_BIN (the test preset does)")
+    batch = Batch(DOS_BIN)
+    # The vectors before anything, then after every way out of a run.
+    vectors = [("first", batch.add("VECTORS", b"s"))]
+    programs = {name: [batch.add(name, data) for data in inputs] for name, (_, inputs) in PROGRAMS.items()}
+    for name in ("ELAPSED", "DIVERR"):
+        batch.add(name, PROGRAMS[name][1][-1])
+        vectors.append((name, batch.add("VECTORS", b"s")))
+    for mode, data in VECTOR_MODES.items():
+        vectors.append((mode, batch.add("VECTORS", data)))
+        vectors.append(("after " + mode, batch.add("VECTORS", b"s")))
+    pairs = division_pairs()
+    division = batch.add("DIV64", "".join("%016X %016X\r\n" % p for p in pairs).encode())
+    batch.run()
+    return programs, dict(vectors), (pairs, division)
+
+
+def host_path(relative):
+    path = os.path.join(HOST_BIN, relative)
+    if not os.access(path, os.X_OK):
+        raise AssertionError(f"the host build has no {path}: build the default preset first")
+    return path
+
+
+def elf(name):
+    return os.path.join(DOS_BIN, name + ".ELF")
+
+
+def image_base(name):
+    """The link address of the image's first byte: locations count from it."""
+    out = subprocess.run(["nm", elf(name)], capture_output=True, text=True, check=True).stdout
+    return next(int(line.split()[0], 16) for line in out.splitlines() if line.endswith(" __image_start"))
+
+
+class DosReport:
+    """A DOS report as an address in the ELF, for progtest.source_line."""
+
+    def __init__(self, report, base):
+        self.linear = base + report.linear
+
+
+def place(binary, report):
+    path, line, _ = source_line(binary, report)
+    return os.path.basename(path), line
+
+
+class SameAsHost(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.programs, _, _ = dos_runs()
+        cls.host = {name: [run(host_path(rel), c.stdin) for c in cls.programs[name]]
+                    for name, (rel, _) in PROGRAMS.items()}
+
+    def pairs(self):
+        for name, cases in self.programs.items():
+            for dos, host in zip(cases, self.host[name]):
+                yield name, dos, host
+
+    def test_same_bytes_and_exit_codes(self):
+        codes = set()
+        for name, dos, host in self.pairs():
+            with self.subTest(program=name, stdin=dos.stdin):
+                dos_text, dos_report = parse_report(dos.out)
+                host_text, host_report = parse_report(host.out)
+                self.assertEqual(host_text, dos_text, "dialogue")
+                self.assertEqual(host_report is None, dos_report is None, f"report: {dos.out[-40:]!r}")
+                self.assertEqual(host.rc, dos.rc, "exit code")
+                if dos_report:
+                    self.assertEqual(host_report.code, dos_report.code, "reported code")
+                codes.add(dos.rc)
+        self.assertLessEqual({0, 2, 106, 200, 202, 205, 207}, codes, "the tables reach every ending")
+
+    def test_one_location_per_check_site(self):
+        for name in self.programs:
+            with self.subTest(program=name):
+                sites = {}  # host location -> DOS locations
+                for _, dos, host in (p for p in self.pairs() if p[0] == name):
+                    (_, h), (_, d) = parse_report(host.out), parse_report(dos.out)
+                    if h and d:
+                        sites.setdefault(h.location, set()).add(d.location)
+                for host_location, found in sites.items():
+                    self.assertEqual(1, len(found), f"site {host_location}: {found}")
+                    self.assertEqual(0, next(iter(found))[0], f"segment of {found}")
+                dos_locations = [next(iter(found)) for found in sites.values()]
+                self.assertEqual(len(dos_locations), len(set(dos_locations)), f"sites share: {sites}")
+
+    def test_locations_lead_to_the_host_source_line(self):
+        seen = set()
+        for name, dos, host in self.pairs():
+            (_, h), (_, d) = parse_report(host.out), parse_report(dos.out)
+            if not (h and d) or (name, h.location) in seen:
+                continue
+            seen.add((name, h.location))
+            with self.subTest(program=name, report=d):
+                want = place(host_path(PROGRAMS[name][0]), h)
+                self.assertIsNotNone(want[1], f"host line of {h}")
+                self.assertEqual(want, place(elf(name), DosReport(d, image_base(name))))
+
+
+class EventVectors(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        _, cls.runs, _ = dos_runs()
+
+    def lines(self, key):
+        return self.runs[key].out.decode().splitlines()
+
+    def test_installed_during_the_run_and_restored_after_every_ending(self):
+        first = self.runs["first"].out
+        self.assertRegex(first.decode(), r"^vectors( [0-9A-F]{4}:[0-9A-F]{4}){4}\r\n$")
+        for key, case in self.runs.items():
+            if key == "first" or key in VECTOR_MODES:
+                continue
+            with self.subTest(after=key):
+                self.assertEqual(first, case.out)
+        before, program, during, after = self.lines("restore")
+        segment = program.split()[1]
+        self.assertEqual(before.split()[1:], first.decode().split()[1:])
+        ours = during.split()[1:]
+        self.assertEqual([segment] * 4, [v.split(":")[0] for v in ours], during)
+        self.assertEqual(4, len(set(ours)), "one entry per vector")
+        self.assertEqual(before.split()[1:], after.split()[1:], "the saved vectors put back")
+        self.assertEqual(0, self.runs["restore"].rc)
+
+    def test_endings_raised_through_the_vectors(self):
+        # mode -> (output before any report, exit code, the line of the report)
+        cases = {"break": (b"held", 255, None), "divide": (b"held", 200, "100 / zero_cell"),
+                 "overlay": (b"", 208, "int $0x3F")}
+        for mode, (text, rc, line) in cases.items():
+            with self.subTest(mode=mode):
+                case = self.runs[mode]
+                out, report = parse_report(case.out)
+                self.assertEqual((text, rc), (out, case.rc), case)
+                if line is None:
+                    self.assertIsNone(report)
+                    continue
+                self.assertEqual(rc, report.code)
+                _, _, source = source_line(elf("VECTORS"), DosReport(report, image_base("VECTORS")))
+                self.assertIn(line, source or "")
+
+    def test_critical_error_fails_the_request_with_150_plus_n(self):
+        self.assertEqual(["action 3",           # the handler fails the request
+                          "read 152",           # 150 + drive not ready (2), the high byte dropped
+                          "again 83",           # a record serves one failure only
+                          "old function 65535",  # requests below 39h
+                          "after success 83"],  # a request that succeeds drops the record
+                         self.lines("critical"))
+        self.assertEqual(0, self.runs["critical"].rc)
+
+
+class DivisionHelpers(unittest.TestCase):
+    def test_quotients_and_remainders(self):
+        _, _, (pairs, case) = dos_runs()
+        got = case.out.decode().splitlines()
+        self.assertEqual(len(pairs), len(got), case.out[-200:])
+        for (n, d), line in zip(pairs, got):
+            with self.subTest(n=hex(n), d=hex(d)):
+                self.assertEqual(expected_division(n, d), line)
+
+
+if __name__ == "__main__":
+    unittest.main()
