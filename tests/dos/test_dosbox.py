@@ -12,6 +12,7 @@ import os
 import random
 import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -23,8 +24,8 @@ import test_scholarship  # noqa: E402
 from dosbox import Batch  # noqa: E402
 from progtest import CRLF, parse_report, run, source_line  # noqa: E402
 
-DOS_BIN = os.environ.get("CONSOLE_RT_DOS_BIN", "")
-HOST_BIN = os.environ.get("CONSOLE_RT_BIN", "")
+DOS_BIN = os.path.abspath(os.environ.get("CONSOLE_RT_DOS_BIN", "") or "/nonexistent")
+HOST_BIN = os.path.abspath(os.environ.get("CONSOLE_RT_BIN", "") or "/nonexistent")
 
 
 def typed(text):
@@ -87,7 +88,7 @@ def expected_division(n, d):
 @functools.lru_cache(maxsize=None)
 def dos_runs():
     """Every case in one DOSBox start: {program: [cases]}, vector runs, division run."""
-    if not DOS_BIN or not HOST_BIN:
+    if not os.path.isdir(DOS_BIN) or not os.path.isdir(HOST_BIN):
         raise AssertionError("set CONSOLE_RT_DOS_BIN and CONSOLE_RT_BIN (the test preset does)")
     batch = Batch(DOS_BIN)
     # The vectors before anything, then after every way out of a run.
@@ -138,8 +139,15 @@ class SameAsHost(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.programs, _, _ = dos_runs()
-        cls.host = {name: [run(host_path(rel), c.stdin) for c in cls.programs[name]]
-                    for name, (rel, _) in PROGRAMS.items()}
+        # In a folder of their own: a frame program creates a file where it runs.
+        here = os.getcwd()
+        with tempfile.TemporaryDirectory() as folder:
+            os.chdir(folder)
+            try:
+                cls.host = {name: [run(host_path(rel), c.stdin) for c in cls.programs[name]]
+                            for name, (rel, _) in PROGRAMS.items()}
+            finally:
+                os.chdir(here)
 
     def pairs(self):
         for name, cases in self.programs.items():
