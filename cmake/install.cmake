@@ -22,6 +22,17 @@ endforeach()
 # its platform layer (the programs dos_posix, the unit tests the test double).
 set_target_properties(dos_posix PROPERTIES OUTPUT_NAME console_rt_dos EXPORT_NAME dos)
 target_link_libraries(console_rt INTERFACE "$<INSTALL_INTERFACE:console_rt::dos>")
+# A consumer's main block keeps one code location per check site, as the
+# programs' do: under clang the entries' declarations see to it, and a GCC
+# consumer gets -fno-crossjumping from the package (and from the pkg-config
+# file of a GCC build).
+target_compile_options(console_rt INTERFACE
+  "$<INSTALL_INTERFACE:$<$<CXX_COMPILER_ID:GNU>:-fno-crossjumping>>")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(CONSOLE_RT_PC_CFLAGS " -fno-crossjumping")
+else()
+  set(CONSOLE_RT_PC_CFLAGS "")
+endif()
 # The headers use C++20 (consteval, defaulted comparisons).
 target_compile_features(console_rt INTERFACE cxx_std_20)
 target_compile_features(dos_posix INTERFACE cxx_std_20)
@@ -74,5 +85,8 @@ install(FILES CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(CONSOLE_RT_TESTS AND NOT CONSOLE_RT_SANITIZE)
   add_test(NAME install_check
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_install.sh ${PROJECT_BINARY_DIR})
-  set_tests_properties(install_check PROPERTIES TIMEOUT 300)
+  # The example is built with this build's compiler, and run as its tests are.
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+  set_tests_properties(install_check PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "CXX=${CMAKE_CXX_COMPILER};CONSOLE_RT_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE};CONSOLE_RT_EMULATOR=${emulator};ADDR2LINE=${CMAKE_ADDR2LINE}")
 endif()

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "rt/call_site.h"
+
 struct Real6 {
     uint8_t bytes[6];
     friend constexpr bool operator==(const Real6&, const Real6&) = default;
@@ -34,10 +36,10 @@ constexpr Real6Result real6_div(Real6 a, Real6 b); // b must not be zero
 
 // Entries for arithmetic written in a program: a failure is a run-time error at
 // the program's call (205 overflow, 200 zero divisor, 207 negative root).
-Real6 real6_sqrt(Real6 a);
-Real6 real6_add_checked(Real6 a, Real6 b);
-Real6 real6_sub_checked(Real6 a, Real6 b);
-Real6 real6_mul_checked(Real6 a, Real6 b);
-Real6 real6_div_checked(Real6 a, Real6 b);
+RT_CALL_SITE Real6 real6_sqrt(Real6 a);
+RT_CALL_SITE Real6 real6_add_checked(Real6 a, Real6 b);
+RT_CALL_SITE Real6 real6_sub_checked(Real6 a, Real6 b);
+RT_CALL_SITE Real6 real6_mul_checked(Real6 a, Real6 b);
+RT_CALL_SITE Real6 real6_div_checked(Real6 a, Real6 b);
 
 #include "real6/real6_ops.h" // the constexpr definitions

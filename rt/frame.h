@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "rt/call_site.h"
+
 // A code location: paragraphs from the start of the program image, and the
 // offset inside that segment. 0000:0000 is nil.
 struct CodeLocation {
@@ -49,12 +51,12 @@ constexpr uint32_t rt_stack_reserve = 512;
 // The entry points a main block calls. Those that can fail report the location
 // of the program's call.
 void rt_start();
-void rt_stack_check(uint16_t n);
-void rt_io_check();
-[[noreturn]] void rt_halt(uint16_t code);
-[[noreturn]] void rt_run_error(uint16_t code);
-void rt_range_check(int32_t value, int32_t low, int32_t high);
-[[noreturn]] void rt_overflow_error();
+RT_CALL_SITE void rt_stack_check(uint16_t n);
+RT_CALL_SITE void rt_io_check();
+[[noreturn]] RT_CALL_SITE void rt_halt(uint16_t code);
+[[noreturn]] RT_CALL_SITE void rt_run_error(uint16_t code);
+RT_CALL_SITE void rt_range_check(int32_t value, int32_t low, int32_t high);
+[[noreturn]] RT_CALL_SITE void rt_overflow_error();
 
 // The one way out: every end of a program arrives here. `where` is an absolute
 // code address (a return point or a faulting instruction), or null for none.

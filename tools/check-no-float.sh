@@ -53,9 +53,9 @@ found=0
 for file in "$@"; do
     hits=$("$objdump" -d --no-show-raw-insn "$file" |
         awk -v mnemonic="$mnemonic" -v operands="$operands" '
-            /^[[:space:]]*[0-9a-f]+:\t/ {
+            /^[[:space:]]*[0-9a-f]+:[[:space:]]/ {
                 insn = $0
-                sub(/^[^\t]*\t/, "", insn)
+                sub(/^[[:space:]]*[0-9a-f]+:[[:space:]]+/, "", insn)
                 split(insn, word, /[ \t]+/)
                 ops = substr(insn, length(word[1]) + 1)
                 gsub(/<[^>]*>/, "", ops)

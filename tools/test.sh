@@ -2,7 +2,7 @@
 # Checks the formatting, then builds and runs every test: the optimised
 # build, the 16-bit DOS programs in DOSBox against the optimised build's
 # programs, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a short run of every fuzz target.
+# the same tests built with clang, then a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/ensure-deps.sh
@@ -10,4 +10,5 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 cmake --workflow --preset default
 cmake --workflow --preset dos
 cmake --workflow --preset asan
+cmake --workflow --preset clang
 bash tools/fuzz.sh

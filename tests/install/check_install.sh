@@ -13,6 +13,10 @@
 #     found by man, and each program page quotes that program's real output.
 #
 # Usage: check_install.sh BUILD_DIR
+# For another compiler or target: CXX (default g++), CONSOLE_RT_TOOLCHAIN_FILE
+# (passed to the example's CMake build), CONSOLE_RT_EMULATOR (the command that
+# runs a built binary, e.g. "qemu-s390x -L /usr/s390x-linux-gnu") and
+# ADDR2LINE (default addr2line).
 set -uo pipefail
 
 if [[ $# -ne 1 || ! -f $1/CMakeCache.txt ]]; then
@@ -25,6 +29,15 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 prefix=$tmp/prefix
 export LC_ALL=C.UTF-8 MANWIDTH=80
+
+cxx=${CXX:-g++}
+addr2line=${ADDR2LINE:-addr2line}
+read -r -a emulator <<<"${CONSOLE_RT_EMULATOR:-}"
+if [[ -n ${CONSOLE_RT_TOOLCHAIN_FILE:-} ]]; then
+    example_compiler=(-DCMAKE_TOOLCHAIN_FILE="$CONSOLE_RT_TOOLCHAIN_FILE")
+else
+    example_compiler=(-DCMAKE_CXX_COMPILER="$cxx")
+fi
 
 checks=0
 failures=0
@@ -86,7 +99,7 @@ grep -q "^## \[$version\] - " "$src/CHANGELOG.md" && pass || fail "CHANGELOG.md 
 # --- The chief headers stand on their own, with what they include -------------
 for h in rt/frame.h rt/text_stream.h rt/int_text.h rt/short_string.h \
     real6/real6.h real6/real6_text.h dos/dos.h; do
-    if printf '#include "%s"\n' "$h" | g++ -std=c++20 -fsyntax-only -Wall -Wextra \
+    if printf '#include "%s"\n' "$h" | "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra \
         -I"$prefix/include/console_rt" -x c++ - 2>"$tmp/header.log"; then
         pass
     else
@@ -98,7 +111,7 @@ done
 # --- The example, built against the installed package --------------------------
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-if cmake -S "$src/examples" -B "$tmp/square-cmake" "${generator[@]}" \
+if cmake -S "$src/examples" -B "$tmp/square-cmake" "${generator[@]}" "${example_compiler[@]}" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$tmp/cmake.log" 2>&1 &&
     cmake --build "$tmp/square-cmake" >>"$tmp/cmake.log" 2>&1; then
     pass
@@ -109,7 +122,7 @@ fi
 
 flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs console_rt)
 # shellcheck disable=SC2086 # the flags are words
-if g++ -std=c++20 -O2 -g "$src/examples/square.cpp" $flags -o "$tmp/square-pc" 2>"$tmp/pc.log"; then
+if "$cxx" -std=c++20 -O2 -g "$src/examples/square.cpp" $flags -o "$tmp/square-pc" 2>"$tmp/pc.log"; then
     pass
 else
     cat "$tmp/pc.log" >&2
@@ -126,7 +139,7 @@ mark_line() { grep -n "// check: $1" "$src/examples/square.cpp" | cut -d: -f1; }
 run_case() {
     local bin=$1 input=$2 want_rc=$3 want=$4 mark=${5:-} rc loc seg off line got_line
     printf '%b' "$input" >"$tmp/in"
-    "$bin" <"$tmp/in" >"$tmp/out"
+    "${emulator[@]}" "$bin" <"$tmp/in" >"$tmp/out"
     rc=$?
     if [[ -n $mark ]]; then
         loc=$(tail -c 16 "$tmp/out" | sed -n 's/^ at \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)!\r$/\1 \2/p')
@@ -134,7 +147,7 @@ run_case() {
         want=$want" at $seg:$off!\r\n"
         if [[ -n $loc ]]; then
             line=$(mark_line "$mark")
-            got_line=$(addr2line -e "$bin" "$(printf '%x' $((16#$seg * 16 + 16#$off - 1)))" |
+            got_line=$("$addr2line" -e "$bin" "$(printf '%x' $((16#$seg * 16 + 16#$off - 1)))" |
                 sed -n 's/^.*square\.cpp:\([0-9]*\).*$/\1/p')
             [[ $got_line == "$line" ]] && pass ||
                 fail "${bin##*/} on '$input': report $seg:$off leads to line '$got_line', not $line"
@@ -182,7 +195,7 @@ done
 # page 866, stands in its rendered manual page.
 quotes() {
     local p=$1 line
-    printf '%b' "$2" | "$prefix/bin/$p" | iconv -f CP866 -t UTF-8 | tr -d '\r' >"$tmp/said"
+    printf '%b' "$2" | "${emulator[@]}" "$prefix/bin/$p" | iconv -f CP866 -t UTF-8 | tr -d '\r' >"$tmp/said"
     while IFS= read -r line; do
         [[ -z $line ]] && continue
         grep -qF -- "$line" "$tmp/$p.1.txt" && pass || fail "$p.1 does not quote '$line'"
