@@ -87,6 +87,23 @@ void throughput(benchmark::State& state, const std::vector<In>& a, const std::ve
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// A chain: each operation takes an operand that waits for the result before
+// it (through a zero that the compiler cannot see), as a program's dependent
+// operations do. The operands are the same as the throughput loop's.
+template <class T, class Op>
+void latency(benchmark::State& state, const std::vector<T>& a, Op op) {
+    static volatile uint8_t opaque_zero = 0;
+    const uint8_t zero = opaque_zero;
+    const T* __restrict pa = a.data();
+    T last = pa[0];
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i)
+            last = op(pa[i], last, zero);
+        benchmark::DoNotOptimize(last);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 // Time per single operation, in nanoseconds, by benchmark name.
 std::map<std::string, double> ns_per_op;
 
@@ -101,9 +118,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         std::printf("\n%-10s %12s %12s %8s %6s\n", "operation", "real6 ns/op", "double ns/op",
                     "ratio", "goal");
-        const std::pair<const char*, double> goals[] = {{"from_int", 0}, {"compare", 0}, {"add", 8},
-                                                        {"sub", 8},      {"mul", 8},     {"div", 6},
-                                                        {"sqrt", 30}};
+        const std::pair<const char*, double> goals[] = {
+            {"from_int", 0}, {"compare", 0}, {"add", 8},   {"sub", 8},
+            {"mul", 8},      {"div", 6},     {"sqrt", 30}, {"sqrt_chain", 0}};
         for (const auto& [name, goal] : goals) {
             const auto r = ns_per_op.find(std::string("real6_") + name);
             const auto d = ns_per_op.find(std::string("double_") + name);
@@ -171,6 +188,17 @@ void register_all() {
     RegisterBenchmark("double_sqrt", [&](State& s) {
         throughput<double, double>(s, o.dpositive, o.dpositive,
                                    [](double x, double) { return std::sqrt(x); });
+    });
+    RegisterBenchmark("real6_sqrt_chain", [&](State& s) {
+        latency<Real6>(s, o.positive, [](Real6 x, Real6 last, uint8_t zero) {
+            x.bytes[1] ^= last.bytes[1] & zero;
+            return real6_sqrt(x);
+        });
+    });
+    RegisterBenchmark("double_sqrt_chain", [&](State& s) {
+        latency<double>(s, o.dpositive, [](double x, double last, uint8_t zero) {
+            return std::sqrt(x + last * zero);
+        });
     });
 }
 

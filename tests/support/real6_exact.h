@@ -115,32 +115,50 @@ inline mpq_class exact_result(Op op, Real6 a, Real6 b) {
     return 0;
 }
 
-// Whether `got` is what the reference allows for a op b: the exact result
-// rounded, or for a sum of different signs with exponent bytes 9 or more apart
-// that or one unit above it in magnitude.
+// a + b as the sum's window forms it, before its one rounding: the smaller
+// operand P shifted right by d = E_Q - E_P places, the bits that fall off
+// the window's bottom lost, then added to or subtracted from Q exactly. A P
+// 41 or more places below leaves Q as it stands. With equal signs, or d <= 8,
+// nothing that is lost changes the rounded result; with different signs and
+// d >= 9 the difference misses the lost bits and may round one unit higher.
+inline mpq_class window_sum(Real6 a, Real6 b) {
+    const Real6& p = a.bytes[0] <= b.bytes[0] ? a : b;
+    const Real6& q = a.bytes[0] <= b.bytes[0] ? b : a;
+    const int d = q.bytes[0] - p.bytes[0];
+    if (d >= 41) return exact(q);
+    const mpq_class kept = mpq_class(mpz_class(std::to_string((stored_significand(p) << 8) >> d))) *
+                           power_of_two(long{q.bytes[0]} - 176);
+    return exact(q) + ((p.bytes[5] & 0x80) ? mpq_class(-kept) : kept);
+}
+
+inline Real6 negated(Real6 x) {
+    x.bytes[5] ^= 0x80;
+    return x;
+}
+
+// Whether `got` is a op b: for a sum, the window model above rounded once; for
+// a product or quotient, the exact result rounded once. A sum is exact when that
+// is the nearest value and one_above when the lost bits raised it one unit in
+// magnitude, as they may for different signs; a model result that is neither
+// counts as wrong too.
 enum class Verdict { exact, one_above, wrong };
 
 inline Verdict judge(Op op, Real6 a, Real6 b, const Real6Result& got) {
+    const bool sum = op == Op::add || op == Op::sub;
+    const Real6 b_signed = op == Op::sub ? negated(b) : b;
     // A sum with a zero operand is the other operand as it stands (any bytes
     // with exponent byte 0 are a zero), b with its sign inverted for a
     // difference.
-    if ((op == Op::add || op == Op::sub) && (a.bytes[0] == 0 || b.bytes[0] == 0)) {
-        Real6 other = b;
-        if (op == Op::sub) other.bytes[5] ^= 0x80;
-        const Real6 want = b.bytes[0] == 0 ? a : other;
+    if (sum && (a.bytes[0] == 0 || b.bytes[0] == 0)) {
+        const Real6 want = b.bytes[0] == 0 ? a : b_signed;
         return !got.overflow && got.value == want ? Verdict::exact : Verdict::wrong;
     }
     const Nearest n = nearest(exact_result(op, a, b));
-    const bool negative_b = ((b.bytes[5] & 0x80) != 0) != (op == Op::sub);
-    const bool different_signs = ((a.bytes[5] & 0x80) != 0) != negative_b;
-    const int d = a.bytes[0] > b.bytes[0] ? a.bytes[0] - b.bytes[0] : b.bytes[0] - a.bytes[0];
-    const bool may_be_above = (op == Op::add || op == Op::sub) && different_signs && d >= 9 &&
-                              a.bytes[0] != 0 && b.bytes[0] != 0;
-    if (overflows(n)) return got.overflow ? Verdict::exact : Verdict::wrong;
-    if (got.overflow) return Verdict::wrong;
-    if (got.value == to_real6(n)) return Verdict::exact;
-    if (may_be_above && got.value == to_real6(one_above(n))) return Verdict::one_above;
-    return Verdict::wrong;
+    const Nearest want = sum ? nearest(window_sum(a, b_signed)) : n;
+    if (overflows(want)) return got.overflow ? Verdict::exact : Verdict::wrong;
+    if (got.overflow || got.value != to_real6(want)) return Verdict::wrong;
+    if (to_real6(want) == to_real6(n)) return Verdict::exact;
+    return to_real6(want) == to_real6(one_above(n)) ? Verdict::one_above : Verdict::wrong;
 }
 
 } // namespace real6_exact

@@ -1,17 +1,34 @@
-// Real6 square roots of every integer from 0 to 32767, checked exactly with
-// integers.
+// Real6 square roots against the iteration written out on the public
+// operations (tests/support/real6_sqrt_reference.h), and the roots of the
+// integers from 0 to 32767 checked exactly with integers.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "real6/real6.h"
 #include "real6_arith_support.h"
+#include "tests/support/real6_sqrt_reference.h"
 
 namespace {
 
+using real6_arith_test::compose;
 using real6_arith_test::hex;
+
+constexpr uint64_t top = uint64_t{1} << 39;
+constexpr uint64_t all_ones = (uint64_t{1} << 40) - 1;
+
+// real6_sqrt(a) against the reference; the failure message names a.
+::testing::AssertionResult same_as_reference(Real6 a) {
+    const Real6 got = real6_sqrt(a);
+    const Real6 want = real6_sqrt_reference::root(a).value;
+    if (got == want) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "sqrt " << hex(a) << "\n  expected " << hex(want) << "\n       got " << hex(got);
+}
 
 // The Real6 nearest to the root of n > 0, as exponent byte and significand. The
 // root of n * 4^k is never a tie (an odd square is never four times an integer).
@@ -35,28 +52,12 @@ Root nearest_root(uint32_t n) {
 }
 
 Real6 make(Root r) {
-    return real6_arith_test::compose(r.e, r.m, false);
+    return compose(r.e, r.m, false);
 }
 
 Root one_above(Root r) {
     if (++r.m == uint64_t{1} << 40) return {r.e + 1, uint64_t{1} << 39};
     return r;
-}
-
-// The iteration as documented, written out on the public operations, counting
-// its steps.
-int newton_steps(Real6 a, Real6& y) {
-    y = a;
-    y.bytes[0] = static_cast<uint8_t>(
-        128 + (a.bytes[0] >= 128 ? (a.bytes[0] - 128) / 2 : -((129 - a.bytes[0]) / 2)));
-    const int t = y.bytes[0] - 20;
-    for (int steps = 1;; ++steps) {
-        Real6 u = real6_add(real6_div(a, y).value, y).value;
-        u.bytes[0] -= 1;
-        const Real6 delta = real6_sub(u, y).value;
-        y = u;
-        if (delta.bytes[0] < t) return steps;
-    }
 }
 
 TEST(Real6Sqrt, EveryIntegerTo32767) {
@@ -73,10 +74,9 @@ TEST(Real6Sqrt, EveryIntegerTo32767) {
             << where << " after " << hex(previous);
         previous = r;
 
-        Real6 y;
-        const int steps = newton_steps(real6_from_int(n), y);
-        EXPECT_TRUE(steps >= 2 && steps <= 5) << where << ": " << steps << " steps";
-        EXPECT_EQ(y, r) << where << ", the documented iteration gives " << hex(y);
+        const real6_sqrt_reference::Root ref = real6_sqrt_reference::root(real6_from_int(n));
+        EXPECT_TRUE(ref.passes >= 2 && ref.passes <= 5) << where << ": " << ref.passes << " passes";
+        EXPECT_EQ(r, ref.value) << where << ", the iteration gives " << hex(ref.value);
 
         const Root nearest = nearest_root(static_cast<uint32_t>(n));
         if (r == make(nearest)) continue;
@@ -90,6 +90,78 @@ TEST(Real6Sqrt, SquaresAreExact) {
     for (int32_t k = 0; k <= 181; ++k)
         EXPECT_EQ(real6_sqrt(real6_from_int(k * k)), real6_from_int(k))
             << "sqrt " << k * k << " = " << hex(real6_sqrt(real6_from_int(k * k)));
+}
+
+// Every exponent byte, odd and even (the first estimate's exponent rounds
+// toward minus infinity), with significands at the ends of the range, single
+// bits, runs of ones and random ones.
+TEST(Real6Sqrt, EveryExponentByte) {
+    std::vector<uint64_t> significands = {top,
+                                          top + 1,
+                                          top + 2,
+                                          top + 3,
+                                          all_ones,
+                                          all_ones - 1,
+                                          top | 0x5555555555,
+                                          top | 0x2AAAAAAAAA};
+    for (int k = 0; k < 39; k += 3) {
+        significands.push_back(top | uint64_t{1} << k);
+        significands.push_back(all_ones & ~((uint64_t{1} << k) - 1));
+    }
+    std::mt19937_64 rng(14);
+    for (int k = 0; k < 16; ++k)
+        significands.push_back(top | (rng() & (top - 1)));
+    for (int e = 1; e <= 255; ++e)
+        for (uint64_t m : significands)
+            ASSERT_TRUE(same_as_reference(compose(e, m, false)));
+}
+
+// The pass count depends on the significand and on the parity of the exponent
+// byte alone. Where it changes from one significand to the next, the iteration
+// ends either side of the stop test's edge: both sides, and the values around
+// them, against the reference. The edges are found by bisection between the
+// points of a coarse scan whose pass counts differ.
+TEST(Real6Sqrt, WherePassCountsChange) {
+    constexpr int scan_points = 1 << 14;
+    constexpr uint64_t step = top / scan_points;
+    int edges = 0;
+    for (int e : {128, 129}) {
+        auto passes = [e](uint64_t m) {
+            return real6_sqrt_reference::root(compose(e, m, false)).passes;
+        };
+        uint64_t below = top;
+        int below_passes = passes(below);
+        for (int i = 1; i <= scan_points; ++i) {
+            const uint64_t above = i == scan_points ? all_ones : top + i * step;
+            const int above_passes = passes(above);
+            if (above_passes != below_passes) {
+                uint64_t lo = below; // passes(lo) == below_passes != passes(hi)
+                uint64_t hi = above;
+                while (hi - lo > 1) {
+                    const uint64_t mid = lo + (hi - lo) / 2;
+                    (passes(mid) == below_passes ? lo : hi) = mid;
+                }
+                ++edges;
+                for (uint64_t m = hi - 64; m <= hi + 64 && m <= all_ones; ++m)
+                    for (int ee : {e - 126, e, e + 126})
+                        ASSERT_TRUE(same_as_reference(compose(ee, m, false)));
+            }
+            below = above;
+            below_passes = above_passes;
+        }
+    }
+    EXPECT_GE(edges, 4);
+}
+
+TEST(Real6Sqrt, RandomOperands) {
+    std::mt19937_64 rng(20261224);
+    for (int k = 0; k < 100000; ++k) {
+        Real6 a;
+        for (uint8_t& byte : a.bytes)
+            byte = static_cast<uint8_t>(rng());
+        a.bytes[5] &= 0x7F;
+        ASSERT_TRUE(same_as_reference(a));
+    }
 }
 
 } // namespace
