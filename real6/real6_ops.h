@@ -57,3 +57,18 @@ constexpr Real6Result real6_div(Real6 a, Real6 b) {
     using namespace real6_detail;
     return result_of(div_bits(bits_of(a), bits_of(b)));
 }
+
+namespace real6_detail {
+// The square root on bits, out of line: its run-time error names the place it
+// is called from.
+uint64_t sqrt_bits(uint64_t bits);
+} // namespace real6_detail
+
+// Inline, so that the operand reaches the out-of-line part as one word made in
+// registers: a six-byte record passed by value is otherwise put together in
+// memory by the caller and read back whole, which waits for the stores.
+// Always, so that the call inside it is the program's call in every build.
+__attribute__((always_inline)) inline Real6 real6_sqrt(Real6 a) {
+    using namespace real6_detail;
+    return real6_of_bits(sqrt_bits(bits_of(a)));
+}

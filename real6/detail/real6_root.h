@@ -5,19 +5,17 @@
 // Let a have the significand ma and the exponent byte 128 + 2k + r (r = 0 or
 // 1); the first estimate has ma and the exponent byte e0 = 128 + k. Every
 // value below is an integer count of the unit 2^(e0 - 168), the last place of
-// a significand at e0; then a is ma * 2^(40 + r) units squared, and nothing
-// depends on k.
+// a significand at e0. In these units a is ma * 2^(40 + r) units squared, and
+// nothing depends on k.
 //
 // The first estimate is ma itself. After the first pass every estimate and
 // every quotient lies in [2/3, 1.6) * 2^40 units, that is at the exponent
-// byte e0 or e0 + 1 (a value y in [2^39, 2^41) units is the significand y at
-// e0, or y / 2 at e0 + 1, y even): the first estimate after the first pass is
-// (2^r + f) / 2 times 2^(40 + r)... in units, (2^(40 + r) + ma) / 2 rounded,
-// which is in [0.75, 1] * 2^40 for r = 0 and [1.25, 1.5] * 2^40 for r = 1;
-// from there on the estimates fall toward the root, which lies in [2^39.5,
-// 2^40.5), and the quotients rise toward it. So a sum of a quotient and an
-// estimate is exact before its one rounding, and a difference of two
-// estimates is exact.
+// byte e0 or e0 + 1: a value y in [2^39, 2^41) units is the significand y at
+// e0, or y / 2 at e0 + 1 (y even). The first pass gives (2^(40 + r) + ma) / 2,
+// in [0.75, 1] * 2^40 for r = 0 and [1.25, 1.5] * 2^40 for r = 1; from there
+// the estimates fall toward the root, which lies in [2^39.5, 2^40.5), and the
+// quotients rise toward it. So the sum of a quotient and an estimate is exact
+// before its one rounding, and so is the difference of two estimates.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +28,8 @@ namespace real6_detail {
 // to 40 significant bits as the Real6 addition rounds (nearest, a tie up),
 // then halved. In [2^39, 2^41), and even when at least 2^40.
 constexpr uint64_t half_rounded_sum(uint64_t s) {
-    const int h = static_cast<int>(s >> 41); // s has 42 bits
-    return ((s + (uint64_t{1} << h)) >> (1 + h)) << h;
+    const uint64_t h = s >> 41; // s has 42 bits: round at bit 1, not bit 0
+    return ((s + 1 + h) >> 1) & ~h;
 }
 
 // The first pass: the quotient of a and the first estimate is exactly 2^r at
@@ -47,9 +45,12 @@ constexpr uint64_t root_first_pass(uint64_t ma, int r) {
 constexpr uint64_t root_pass(uint64_t ma, int r, uint64_t y) {
     const int s = static_cast<int>(y >> 40); // y is at e0 + 1
     const uint64_t m = y >> s;
-    const int g = ma >= m ? 1 : 0; // the quotient has 42 bits
-    const uint64_t rounded = (quotient42(ma, m) + (uint64_t{1} << g)) >> (1 + g);
-    return half_rounded_sum((rounded << (r - s + g)) + y);
+    const uint64_t g = ma >= m ? 1 : 0; // the quotient has 42 bits
+    // Rounded at bit 1 + g, the quotient is its significand times 2^(1 + g);
+    // in units that significand counts 2^(r - s + g), so the rounded quotient
+    // moves right by 1 + s - r.
+    const uint64_t rounded = (quotient42(ma, m) + 1 + g) & ~(1 + 2 * g);
+    return half_rounded_sum((rounded >> (1 + s - r)) + y);
 }
 
 // The stop test on consecutive estimates: the Real6 difference u - y, exact

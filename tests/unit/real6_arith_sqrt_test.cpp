@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "real6/detail/real6_root.h"
 #include "real6/real6.h"
 #include "real6_arith_support.h"
 #include "tests/support/real6_sqrt_reference.h"
@@ -151,6 +152,23 @@ TEST(Real6Sqrt, WherePassCountsChange) {
         }
     }
     EXPECT_GE(edges, 4);
+}
+
+// The pass count is guessed, then checked: any guess, too low, right or too
+// high, gives the iteration's own result.
+TEST(Real6Sqrt, AnyGuessedPassCount) {
+    std::mt19937_64 rng(5);
+    for (int k = 0; k < 3000; ++k) {
+        const int e = 128 + k % 2;
+        const uint64_t m = k < 40 ? all_ones - k / 2 : top | (rng() & (top - 1));
+        const Real6 want = real6_sqrt_reference::root(compose(e, m, false)).value;
+        // The root in units of the last place at the first estimate's exponent byte, 128.
+        const uint64_t units = real6_detail::significand_of(real6_detail::bits_of(want))
+                               << (want.bytes[0] - 128);
+        for (int guess = 0; guess <= 7; ++guess)
+            ASSERT_EQ(real6_detail::root_estimate(m, e & 1, guess), units)
+                << "sqrt " << hex(compose(e, m, false)) << ", " << guess << " passes guessed";
+    }
 }
 
 TEST(Real6Sqrt, RandomOperands) {
