@@ -59,16 +59,15 @@ constexpr Real6Result real6_div(Real6 a, Real6 b) {
 }
 
 namespace real6_detail {
-// The square root on bits, out of line: its run-time error names the place it
-// is called from.
+// real6_sqrt on the operand's bits.
 uint64_t sqrt_bits(uint64_t bits);
 } // namespace real6_detail
 
-// Inline, so that the operand reaches the out-of-line part as one word made in
-// registers: a six-byte record passed by value is otherwise put together in
-// memory by the caller and read back whole, which waits for the stores.
-// Always, so that the call inside it is the program's call in every build.
-__attribute__((always_inline)) inline Real6 real6_sqrt(Real6 a) {
-    using namespace real6_detail;
-    return real6_of_bits(sqrt_bits(bits_of(a)));
-}
+// real6_sqrt is also a macro, as a C library's getc is: a six-byte record
+// passed by value is put together in memory by the caller and read back as
+// one word, and that read waits until the stores have left for the cache,
+// behind everything before them. The macro hands the out-of-line part a word
+// made in registers instead, and its call is the program's own (its location
+// the place in the program). (real6_sqrt)(x) calls the function.
+#define real6_sqrt(a)                                                                              \
+    (::real6_detail::real6_of_bits(::real6_detail::sqrt_bits(::real6_detail::bits_of(a))))

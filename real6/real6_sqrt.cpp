@@ -21,8 +21,16 @@ uint64_t root_bits(uint64_t x) {
 
 } // namespace
 
+// Both entries report a negative operand at their caller, the program.
 RT_ENTRY uint64_t real6_detail::sqrt_bits(uint64_t bits) {
     if (exponent_of(bits) == 0) return bits;
     if ((bits & sign_mask) != 0) rt_error_at(rt_err_invalid_float_op, RT_RETURN_POINT());
     return root_bits(bits);
+}
+
+RT_ENTRY Real6(real6_sqrt)(Real6 a) {
+    const uint64_t bits = bits_of(a);
+    if (exponent_of(bits) == 0) return a;
+    if ((bits & sign_mask) != 0) rt_error_at(rt_err_invalid_float_op, RT_RETURN_POINT());
+    return real6_of_bits(root_bits(bits));
 }

@@ -22,11 +22,9 @@ def location(out):
 
 def source_line(binary, seg, off):
     linear = seg * 16 + off
-    # -i lists the functions inlined at the address, innermost first: the last
-    # line is the program's own, also where it calls through an inline entry.
-    p = subprocess.run(["addr2line", "-i", "-e", os.path.join(BIN, binary), hex(linear - 1)],
+    p = subprocess.run(["addr2line", "-e", os.path.join(BIN, binary), hex(linear - 1)],
                        capture_output=True, text=True, timeout=20)
-    path, _, line = p.stdout.strip().splitlines()[-1].rpartition(":")
+    path, _, line = p.stdout.strip().rpartition(":")
     with open(path, encoding="utf-8") as f:
         return f.read().splitlines()[int(line.split()[0]) - 1]
 
