@@ -60,7 +60,7 @@ constexpr Real6Result real6_div(Real6 a, Real6 b) {
 
 namespace real6_detail {
 // real6_sqrt on the operand's bits.
-uint64_t sqrt_bits(uint64_t bits);
+RT_CALL_SITE uint64_t sqrt_bits(uint64_t bits);
 } // namespace real6_detail
 
 // real6_sqrt is also a macro, as a C library's getc is: a six-byte record
