@@ -10,7 +10,13 @@
 #     lines through addr2line;
 #   - every manual page renders through groff and man -l without a warning
 #     (and mandoc -T lint, where mandoc is installed), the installed pages are
-#     found by man, and each program page quotes that program's real output.
+#     found by man, and each program page quotes that program's real output,
+#     its run-time error reports with the location written as SSSS:OOOO, whose
+#     real locations lead to the statements the pages name;
+#   - what README.md and the pages quote from a build (sessions, the example
+#     tables, sizes, the source line of a location) holds for this build
+#     (check_docs.py), and the README's table of installed folders is the
+#     installed tree.
 #
 # Usage: check_install.sh BUILD_DIR
 # For another compiler or target: CXX (default g++), CONSOLE_RT_TOOLCHAIN_FILE
@@ -72,7 +78,7 @@ config=$(find "$prefix" -name console_rtConfig.cmake -print -quit)
 [[ -n $config ]] && pass || fail "console_rtConfig.cmake not installed"
 libdir=$(dirname "$(dirname "${pc:-$prefix/lib/pkgconfig/x}")")
 for f in "$libdir/libconsole_rt.a" "$libdir/libconsole_rt_dos.a" \
-    "$prefix/share/man/man3/console_rt.3"; do
+    "$prefix/share/man/man3/console_rt.3" "$prefix/share/doc/console_rt/CHANGELOG.md"; do
     [[ -f $f ]] && pass || fail "missing ${f#"$prefix"/}"
 done
 for p in "${programs[@]}"; do
@@ -192,32 +198,81 @@ for topic in 3:console_rt "${programs[@]/#/1:}"; do
 done
 
 # quotes PROGRAM INPUT: every line that PROGRAM writes for INPUT, read as code
-# page 866, stands in its rendered manual page.
+# page 866, stands in its rendered manual page; a run-time error report stands
+# on a line of its own there, with SSSS:OOOO for its location.
 quotes() {
     local p=$1 line
-    printf '%b' "$2" | "${emulator[@]}" "$prefix/bin/$p" | iconv -f CP866 -t UTF-8 | tr -d '\r' >"$tmp/said"
+    printf '%b' "$2" | "${emulator[@]}" "$prefix/bin/$p" | iconv -f CP866 -t UTF-8 | tr -d '\r' |
+        sed -E 's/(Runtime error [0-9]{3} at )[0-9A-F]{4}:[0-9A-F]{4}!/\n\1SSSS:OOOO!/' >"$tmp/said"
     while IFS= read -r line; do
         [[ -z $line ]] && continue
         grep -qF -- "$line" "$tmp/$p.1.txt" && pass || fail "$p.1 does not quote '$line'"
     done <"$tmp/said"
+}
+# leads_to PROGRAM INPUT TEXT: PROGRAM ends on INPUT with a report whose
+# location, through addr2line, is a line of the program's source holding TEXT.
+leads_to() {
+    local p=$1 loc seg off line
+    loc=$(printf '%b' "$2" | "${emulator[@]}" "$prefix/bin/$p" | tail -c 16 |
+        sed -n 's/^ at \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)!\r$/\1 \2/p')
+    read -r seg off <<<"$loc"
+    if [[ -z $loc ]]; then
+        fail "$p on '$2' ends without a report"
+        return
+    fi
+    line=$("$addr2line" -e "$prefix/bin/$p" "$(printf '%x' $((16#$seg * 16 + 16#$off - 1)))" |
+        sed -n "s|^.*programs/$p/main\.cpp:\([0-9]*\).*$|\1|p")
+    [[ -n $line ]] && sed -n "${line}p" "$src/programs/$p/main.cpp" | grep -qF -- "$3" && pass ||
+        fail "$p on '$2': report $seg:$off leads to main.cpp line '$line', which does not hold '$3'"
 }
 for p in "${programs[@]}"; do
     case $p in
     elapsed)
         quotes elapsed '3700\r\n\r\n'
         quotes elapsed '-3700\r\n\r\n'
+        quotes elapsed '12abc\r\n'
+        leads_to elapsed '12abc\r\n' 'rt_io_check()'
         ;;
     circle)
         quotes circle '3\r\n4\r\n5\r\n0\r\n\r\n'
         quotes circle '1\r\n1\r\n1\r\n2\r\n\r\n'
+        quotes circle '3\r\nabc\r\n'
+        leads_to circle '3\r\nabc\r\n' 'rt_io_check()'
+        leads_to circle '3\r\n4\r\n181\r\n3\r\n' 'real6_sqrt('
         ;;
     scholarship)
         quotes scholarship '4.5\r\n\r\n'
         quotes scholarship '4\r\n\r\n'
         quotes scholarship '3.5\r\n\r\n'
+        quotes scholarship '4,5\r\n'
+        leads_to scholarship '4,5\r\n' 'rt_io_check()'
         ;;
     esac
 done
+
+# --- What the documents quote from a build -------------------------------------
+python3 "$src/tests/install/check_docs.py" "$src" "$build" "$prefix" "$tmp"/*.[1-9].txt >"$tmp/docs.log"
+docs_failures=$?
+grep '^FAIL' "$tmp/docs.log" >&2
+checks=$((checks + $(sed -n 's/^documents: [0-9]* of \([0-9]*\) checks good$/\1/p' "$tmp/docs.log")))
+failures=$((failures + docs_failures))
+
+# The README's table of installed folders: every folder it names is there, and
+# every installed file lies in one of them.
+table=$(sed -n '/^| where | what |$/,/^$/p' "$src/README.md" |
+    sed -n 's/^| \(`[^|]*\) |.*$/\1/p' | grep -o '`[^`]*`' | tr -d '`' | sed 's|/$||')
+[[ -n $table ]] && pass || fail "README.md has no table of installed folders"
+for where in $table; do
+    [[ -e $prefix/$where ]] && pass || fail "README.md lists $where, which is not installed"
+done
+while IFS= read -r f; do
+    f=${f#"$prefix"/}
+    listed=
+    for where in $table; do
+        [[ $f == "$where" || $f == "$where"/* ]] && listed=1
+    done
+    [[ -n $listed ]] && pass || fail "installed $f lies in no folder of README.md's table"
+done < <(find "$prefix" -type f)
 
 if ((failures > 0)); then
     echo "install check: $failures of $checks checks failed" >&2
