@@ -250,6 +250,18 @@ for p in "${programs[@]}"; do
     esac
 done
 
+# The example program of console_rt(3) builds against the installed library
+# and writes the square.
+sed -n '/^EXAMPLES$/,/^SEE ALSO$/p' "$tmp/console_rt.3.txt" | sed -n '/^ *#include/,$p' |
+    sed '$d' | sed 's/^       //' >"$tmp/page_example.cpp"
+# shellcheck disable=SC2086 # the flags are words
+if g++ -std=c++20 -O2 -x c++ "$tmp/page_example.cpp" $flags -o "$tmp/page-example" 2>"$tmp/pc.log"; then
+    run_case "$tmp/page-example" '12\r\n' 0 'n=n*n = 144\r\n'
+else
+    cat "$tmp/pc.log" >&2
+    fail "the example program of console_rt.3 does not build"
+fi
+
 # --- What the documents quote from a build -------------------------------------
 python3 "$src/tests/install/check_docs.py" "$src" "$build" "$prefix" "$tmp"/*.[1-9].txt >"$tmp/docs.log"
 docs_failures=$?
