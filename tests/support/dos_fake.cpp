@@ -14,9 +14,22 @@ struct Armed {
     unsigned seen = 0;
 };
 
-FakeHandle handles[8];
+// Handles as the real layer numbers them: 0 to 4 standard, named files from 5,
+// the lowest free one first.
+constexpr DosHandle handle_count = 20;
+constexpr DosHandle first_file_handle = 5;
+
+// A named file's handle: each has its own position, as each open of a file
+// has on the real layer.
+struct OpenName {
+    std::string name;
+    uint8_t access;
+    std::size_t position;
+};
+
+FakeHandle handles[handle_count];
 std::map<std::string, FakeHandle> files;
-std::map<int, std::string> open_names; // handle -> file name
+std::map<int, OpenName> open_names; // handle -> file name and access
 std::vector<Armed> faults;
 std::vector<FakeCall> calls;
 std::string direct;
@@ -25,8 +38,8 @@ std::jmp_buf* exit_target = nullptr;
 int exit_code = 0;
 
 FakeHandle* find(DosHandle h) {
-    if (h >= 8 || !handles[h].open) return nullptr;
-    if (auto it = open_names.find(h); it != open_names.end()) return &files[it->second];
+    if (h >= handle_count || !handles[h].open) return nullptr;
+    if (auto it = open_names.find(h); it != open_names.end()) return &files[it->second.name];
     return &handles[h];
 }
 
@@ -52,6 +65,14 @@ uint16_t record(uint8_t function, DosHandle h, uint16_t requested, uint16_t resu
                 uint16_t count) {
     calls.push_back({function, h, requested, result, count});
     return result;
+}
+
+// Whether a named file's handle was opened for `access` (reading or writing);
+// standard handles allow both.
+bool allows(DosHandle h, uint8_t access) {
+    auto it = open_names.find(h);
+    if (it == open_names.end()) return true;
+    return it->second.access == dos_access_read_write || it->second.access == access;
 }
 
 // Runs a break fault before the request; the break vector may not return.
@@ -127,18 +148,18 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
     const FakeFault* f = with_break(dos_fn_read, h);
     if (f) return record(dos_fn_read, h, n, fail_with(*f, dos_fn_read), 0);
     FakeHandle* fh = find(h);
-    if (!fh) return record(dos_fn_read, h, n, dos_err_invalid_handle, 0);
+    if (!fh || !allows(h, dos_access_read))
+        return record(dos_fn_read, h, n, dos_err_invalid_handle, 0);
+    if (n == 0) return record(dos_fn_read, h, n, 0, 0);
     std::size_t limit = n;
     if (fh->fill_index < fh->fills.size())
         limit = std::min<std::size_t>(limit, fh->fills[fh->fill_index++]);
-    std::size_t pos = open_names.count(h) ? fh->position : fh->read_pos;
+    auto named = open_names.find(h);
+    std::size_t& pos = named != open_names.end() ? named->second.position : fh->read_pos;
     std::size_t k = std::min(limit, fh->input.size() - std::min(pos, fh->input.size()));
     for (std::size_t i = 0; i < k; ++i)
         buf[i] = static_cast<uint8_t>(fh->input[pos + i]);
-    if (open_names.count(h))
-        fh->position += k;
-    else
-        fh->read_pos += k;
+    pos += k;
     got = static_cast<uint16_t>(k);
     return record(dos_fn_read, h, n, 0, got);
 }
@@ -153,18 +174,20 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
         return record(dos_fn_write, h, n, fail_with(*f, dos_fn_write), 0);
     }
     FakeHandle* fh = find(h);
-    if (!fh) return record(dos_fn_write, h, n, dos_err_invalid_handle, 0);
+    if (!fh || !allows(h, dos_access_write))
+        return record(dos_fn_write, h, n, dos_err_invalid_handle, 0);
     if (fh->short_after != UINT32_MAX) {
         uint32_t room = fh->short_after;
         accept = static_cast<uint16_t>(std::min<uint32_t>(accept, room));
         fh->short_after -= accept;
     }
-    if (open_names.count(h)) {
+    if (auto named = open_names.find(h); named != open_names.end()) {
         // A named file: written at its position; nothing written cuts it there.
-        if (n == 0) fh->input.resize(std::min(fh->position, fh->input.size()));
-        if (fh->input.size() < fh->position + accept) fh->input.resize(fh->position + accept);
-        fh->input.replace(fh->position, accept, reinterpret_cast<const char*>(buf), accept);
-        fh->position += accept;
+        std::size_t& pos = named->second.position;
+        if (n == 0) fh->input.resize(std::min(pos, fh->input.size()));
+        if (fh->input.size() < pos + accept) fh->input.resize(pos + accept);
+        fh->input.replace(pos, accept, reinterpret_cast<const char*>(buf), accept);
+        pos += accept;
         fh->output = fh->input;
     } else {
         fh->output.append(reinterpret_cast<const char*>(buf), accept);
@@ -189,25 +212,25 @@ uint16_t dos_is_device(DosHandle h, bool& device) {
 uint16_t dos_close(DosHandle h) {
     const FakeFault* f = scripted(dos_fn_close, h);
     if (f) return record(dos_fn_close, h, 0, fail_with(*f, dos_fn_close), 0);
-    if (h >= 8 || !handles[h].open) return record(dos_fn_close, h, 0, dos_err_invalid_handle, 0);
+    if (h >= handle_count || !handles[h].open)
+        return record(dos_fn_close, h, 0, dos_err_invalid_handle, 0);
     handles[h].open = false;
     open_names.erase(h);
     return record(dos_fn_close, h, 0, 0, 0);
 }
 
 namespace {
-uint16_t open_named(const char* name, bool create, uint8_t function, DosHandle& h) {
+uint16_t open_named(const char* name, bool create, uint8_t access, uint8_t function, DosHandle& h) {
     const FakeFault* f = scripted(function, 0xFFFF);
     if (f) return record(function, 0, 0, fail_with(*f, function), 0);
     if (!create && !files.count(name)) return record(function, 0, 0, dos_err_file_not_found, 0);
-    for (DosHandle i = 5; i < 8; ++i) {
+    for (DosHandle i = first_file_handle; i < handle_count; ++i) {
         if (!handles[i].open) {
             handles[i] = FakeHandle{};
             handles[i].open = true;
-            open_names[i] = name;
+            open_names[i] = {name, access, 0};
             FakeHandle& file = files[name];
             if (create) file.input.clear(), file.output.clear();
-            file.position = 0;
             h = i;
             return record(function, i, 0, 0, 0);
         }
@@ -216,21 +239,26 @@ uint16_t open_named(const char* name, bool create, uint8_t function, DosHandle& 
 }
 } // namespace
 
-uint16_t dos_open(const char* name, uint8_t, DosHandle& h) {
-    return open_named(name, false, dos_fn_open, h);
+uint16_t dos_open(const char* name, uint8_t access, DosHandle& h) {
+    return open_named(name, false, access, dos_fn_open, h);
 }
 uint16_t dos_create(const char* name, DosHandle& h) {
-    return open_named(name, true, dos_fn_create, h);
+    return open_named(name, true, dos_access_read_write, dos_fn_create, h);
 }
 
 uint16_t dos_seek(DosHandle h, int32_t offset, uint8_t whence, uint32_t& pos) {
     FakeHandle* fh = find(h);
-    if (!fh || !open_names.count(h)) return record(dos_fn_seek, h, 0, dos_err_invalid_handle, 0);
+    if (!fh) return record(dos_fn_seek, h, 0, dos_err_invalid_handle, 0);
+    // A standard handle here is a stream, which cannot seek (as a pipe).
+    auto named = open_names.find(h);
+    if (named == open_names.end()) return record(dos_fn_seek, h, 0, dos_err_general_failure, 0);
+    std::size_t& at = named->second.position;
     int64_t base = whence == dos_seek_set   ? 0
-                   : whence == dos_seek_cur ? int64_t(fh->position)
+                   : whence == dos_seek_cur ? int64_t(at)
                                             : int64_t(fh->input.size());
-    fh->position = static_cast<std::size_t>(base + offset);
-    pos = static_cast<uint32_t>(fh->position);
+    if (base + offset < 0) return record(dos_fn_seek, h, 0, dos_err_invalid_function, 0);
+    at = static_cast<std::size_t>(base + offset);
+    pos = static_cast<uint32_t>(at);
     return record(dos_fn_seek, h, 0, 0, 0);
 }
 

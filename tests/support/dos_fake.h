@@ -27,8 +27,7 @@ struct FakeHandle {
     std::size_t read_pos = 0;
     std::vector<uint16_t> fills; // sizes of successive reads (then unlimited)
     std::size_t fill_index = 0;
-    std::string output;                // every byte written (a file: at the position)
-    std::size_t position = 0;          // file position for named files
+    std::string output;                // every byte written (a file: its contents)
     uint32_t short_after = UINT32_MAX; // bytes accepted in all before writes come up short
 };
 
