@@ -1,0 +1,186 @@
+"""The POSIX layer in ordinary Unix use, on the real binaries: appending
+redirections, one file for both standard handles, long output meeting an I/O
+error, SIGTERM and SIGHUP at a prompt, Ctrl-D and Ctrl-C."""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "programs"))
+from progtest import (BIN_DIR, CRLF, REPORT_RE, TIMEOUT, Terminal, _child_setup, cp866,  # noqa: E402
+                      inject, require_program, require_strace, run, wait_blocked_in_read)
+
+PROMPT = cp866("Введите число секунд k=")
+DIALOGUE = PROMPT + CRLF + cp866("Прошло 1 часов и 61 минут") + CRLF  # elapsed, 3700
+
+
+def frame_program(name):
+    path = os.path.join(BIN_DIR, "tests", name)
+    if not os.access(path, os.X_OK):
+        raise unittest.SkipTest(f"{path} is not built")
+    return path
+
+
+def lines(n):
+    """What long_output writes for n."""
+    return b"".join(b"line %6d\r\n" % i for i in range(1, n + 1))
+
+
+class Appending(unittest.TestCase):
+    def test_prog_appended_to_a_log_keeps_the_log(self):
+        # (program, input, what it writes); long_output with 0 writes nothing,
+        # so its only write at close is one of zero bytes.
+        cases = [(frame_program("long_output"), b"0\r\n", b""),
+                 (frame_program("long_output"), b"20\r\n", lines(20)),
+                 (require_program("elapsed"), b"3700\r\n\r\n", DIALOGUE)]
+        for binary, stdin, written in cases:
+            with self.subTest(program=os.path.basename(binary), stdin=stdin), \
+                    tempfile.TemporaryDirectory() as d:
+                log = os.path.join(d, "log")
+                with open(log, "wb") as f:
+                    f.write(b"earlier\r\n")
+                out = os.open(log, os.O_WRONLY | os.O_APPEND)  # as the shell's >>
+                try:
+                    p = subprocess.run([binary], input=stdin, stdout=out, timeout=TIMEOUT)
+                finally:
+                    os.close(out)
+                with open(log, "rb") as f:
+                    self.assertEqual((p.returncode, f.read()), (0, b"earlier\r\n" + written))
+
+
+class OneFileForBothHandles(unittest.TestCase):
+    def test_output_lands_after_the_one_fill_that_was_read(self):
+        # prog 1<>f 0<&1: one open file description, one offset. The fill
+        # reads 128 bytes, then the output goes out at close, at offset 128.
+        elapsed = require_program("elapsed")
+        data = b"3700\r\n\r\n" + b"." * 200
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "f")
+            with open(path, "wb") as f:
+                f.write(data)
+            fd = os.open(path, os.O_RDWR)
+            try:
+                p = subprocess.run([elapsed], stdin=fd, stdout=fd, timeout=TIMEOUT)
+            finally:
+                os.close(fd)
+            with open(path, "rb") as f:
+                got = f.read()
+        expected = data[:128] + DIALOGUE + data[128 + len(DIALOGUE):]
+        self.assertEqual((p.returncode, got), (0, expected))
+
+
+class LongOutputMeetsAnError(unittest.TestCase):
+    def test_the_failing_write_ends_the_run(self):
+        # 200 lines of 13 bytes to a file, the n-th write failing with EIO:
+        # the blocks before it are in the file, then what the failing
+        # statement had put after that block before it saw the failure
+        # (written at close), then the report of the write fault.
+        require_strace()
+        binary, full = frame_program("long_output"), lines(200)
+        for n in (1, 3, 20):
+            with self.subTest(failing_write=n):
+                r = run(binary, b"200\r\n", wrapper=inject("write", "stdout", when=str(n)))
+                self.assertEqual(r.rc, 160, r)
+                before, m = r.out[:128 * (n - 1)], REPORT_RE.search(r.out)
+                self.assertEqual(before, full[:128 * (n - 1)])
+                self.assertTrue(m and m.group(1) == b"160", r.out[-40:])
+                leftover = r.out[128 * (n - 1):m.start()]
+                self.assertLess(len(leftover), 13)
+                self.assertTrue(full[128 * n:].startswith(leftover), leftover)
+
+
+class EndingSignals(unittest.TestCase):
+    def signalled_at_prompt(self, sig, ignored=False):
+        """elapsed waiting at its prompt (input a pipe held open, output a
+        file) is sent sig. Returns (exit code, the file)."""
+        elapsed = require_program("elapsed")
+        setup = _child_setup()
+
+        def preexec():
+            setup()
+            signal.signal(sig, signal.SIG_IGN if ignored else signal.SIG_DFL)
+
+        with tempfile.TemporaryFile() as out:
+            proc = subprocess.Popen([elapsed], stdin=subprocess.PIPE, stdout=out,
+                                    preexec_fn=preexec)
+            try:
+                wait_blocked_in_read(proc.pid)
+                os.kill(proc.pid, sig)
+                time.sleep(0.1)
+                proc.stdin.close()  # an ignored signal: the run goes on to its end
+                rc = proc.wait(timeout=TIMEOUT)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+            out.seek(0)
+            return rc, out.read()
+
+    def test_the_prompt_is_written_and_the_run_dies_of_the_signal(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                self.assertEqual(self.signalled_at_prompt(sig), (-sig, PROMPT))
+
+    def test_an_inherited_ignore_is_kept(self):
+        ended = PROMPT + CRLF + cp866("Прошло 0 часов и 0 минут") + CRLF
+        self.assertEqual(self.signalled_at_prompt(signal.SIGHUP, ignored=True), (0, ended))
+
+
+class Terminal_(unittest.TestCase):
+    def test_one_ctrl_d_ends_the_input(self):
+        # Every later read sees the end of data at once, so the run ends.
+        for name in ("elapsed", "circle", "scholarship"):
+            with self.subTest(program=name), Terminal([require_program(name)]) as t:
+                wait_blocked_in_read(t.proc.pid)
+                t.type(b"\x04")
+                self.assertEqual(t.finish(timeout=5), 0)
+
+    def test_ctrl_c_in_a_run_on_files_leaves_it_to_finish(self):
+        # Standard input and output both files: the run never waits for
+        # anything, and a break during it is dropped at its end. SIGINT is
+        # sent while strace holds the first read.
+        require_strace()
+        elapsed = require_program("elapsed")
+
+        def held(in_path, out_path):
+            return ["strace", "-qq", "-o", "/dev/null", "-P", in_path, "-e", "trace=read",
+                    "-e", "inject=read:delay_enter=1000000:when=1"]
+
+        def interrupt(proc):
+            """SIGINT to the traced program once strace has held it for a while."""
+            deadline, held_since = time.monotonic() + TIMEOUT, None
+            while time.monotonic() < deadline:
+                try:
+                    with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
+                        tracee = int(f.read().split()[0])
+                    with open(f"/proc/{tracee}/stat") as f:
+                        state = f.read().rsplit(")", 1)[1].split()[0]
+                except (OSError, IndexError, ValueError):
+                    state = None
+                held_since = (held_since or time.monotonic()) if state == "t" else None
+                if held_since and time.monotonic() - held_since > 0.1:
+                    os.kill(tracee, signal.SIGINT)
+                    return
+                time.sleep(0.005)
+            self.fail("strace never held the program's first read")
+
+        with tempfile.TemporaryDirectory() as d:
+            in_path, out_path = os.path.join(d, "in"), os.path.join(d, "out")
+            with open(in_path, "wb") as f:
+                f.write(b"3700\r\n\r\n")
+            with open(in_path, "rb") as i, open(out_path, "wb") as o:
+                proc = subprocess.Popen(held(in_path, out_path) + [elapsed], stdin=i, stdout=o,
+                                        preexec_fn=_child_setup())
+                interrupt(proc)
+                rc = proc.wait(timeout=TIMEOUT)
+            with open(out_path, "rb") as f:
+                self.assertEqual((rc, f.read()), (0, DIALOGUE))
+
+
+if __name__ == "__main__":
+    unittest.main()
