@@ -1,5 +1,6 @@
 // Text streams against the C and C++ libraries on the same files in the same
-// run: reading 10^6 integers (one a line) and writing 10^6 integers.
+// run: reading 10^6 integers (one a line) and writing 10^6 integers, in the
+// streams' own 128-byte blocks and through a caller's larger buffer.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -90,24 +91,26 @@ void BM_read_cin(benchmark::State& state) {
 
 const std::string out_path = "/tmp/console_rt_bench_out." + std::to_string(getpid());
 
-// ConsoleOut over standard output redirected to the file, as a program writes.
+// ConsoleOut over standard output redirected to the file, as a program
+// writes: in 128-byte blocks (range 0), or through a caller's buffer of that
+// many bytes.
 void BM_write_text_stream(benchmark::State& state) {
     static const uint8_t no_name[1] = {0};
+    static uint8_t callers[65535];
+    const auto size = static_cast<uint16_t>(state.range(0));
     int saved = dup(1);
     for (auto _ : state) {
         int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 1);
         close(fd);
-        uint32_t at = 0;
-        dos_seek(1, 0, dos_seek_set, at); // a new file behind the handle
         text_bind(ConsoleOut, no_name);
+        if (size != 0) text_set_buffer(ConsoleOut, callers, size);
         text_open_write(ConsoleOut);
         for (int i = 0; i < count; ++i) {
             text_write_int(ConsoleOut, i - count / 2, 0);
             text_write_ln(ConsoleOut);
         }
         text_close(ConsoleOut);
-        dos_seek(1, 0, dos_seek_cur, at); // everything written out
         if (io_result != 0) state.SkipWithError("io_result");
     }
     dup2(saved, 1);
@@ -128,7 +131,7 @@ void BM_write_printf(benchmark::State& state) {
 BENCHMARK(BM_read_text_stream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_fscanf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_cin)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_write_text_stream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_write_text_stream)->Arg(0)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_write_printf)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -37,18 +37,20 @@ void text_append_seek(TextStream& f) {
     // A text file may end in Ctrl-Z; appending starts at the first one in the
     // last 128 bytes, cutting it and what follows. Failures leave the position
     // wherever they leave it.
+    // The last 128 bytes whatever buffer the stream has.
+    uint8_t tail[text_buffer_size];
     uint32_t size = 0;
     if (dos_seek(f.handle, 0, dos_seek_end, size) != 0) return;
-    uint32_t from = size > f.buf_size ? size - f.buf_size : 0;
+    uint32_t from = size > sizeof tail ? size - sizeof tail : 0;
     uint32_t at = 0;
     if (dos_seek(f.handle, static_cast<int32_t>(from), dos_seek_set, at) != 0) return;
     uint16_t got = 0;
-    if (dos_read(f.handle, f.buffer, f.buf_size, got) != 0) return;
+    if (dos_read(f.handle, tail, sizeof tail, got) != 0) return;
     for (uint16_t i = 0; i < got; ++i) {
-        if (f.buffer[i] == 0x1A) {
+        if (tail[i] == 0x1A) {
             uint16_t none = 0;
             if (dos_seek(f.handle, static_cast<int32_t>(from + i), dos_seek_set, at) == 0)
-                dos_write(f.handle, f.buffer, 0, none);
+                dos_write(f.handle, tail, 0, none);
             return;
         }
     }

@@ -51,6 +51,15 @@ void text_open_write(TextStream& f);
 void text_open_append(TextStream& f);
 void text_close(TextStream& f);
 
+// Gives the stream a buffer of the caller's own, `size` bytes, in place of
+// its 128-byte one, so that each fill or write moves up to `size` bytes; a
+// null buffer or a size of 0 gives it back its own. The buffer must outlive
+// the stream's use of it; text_bind gives the stream its own again. Output
+// waiting in the old buffer is written first (a failure goes to io_result, as
+// any write's). On input the unread bytes move to the new buffer; when they do
+// not fit, nothing changes and the result is false.
+bool text_set_buffer(TextStream& f, uint8_t* buffer, uint16_t size);
+
 // The operation slots that text_handle_open fills in.
 uint16_t text_handle_open(TextStream& f);
 uint16_t text_handle_fill(TextStream& f);

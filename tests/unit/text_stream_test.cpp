@@ -243,3 +243,91 @@ TEST_F(Streams, NamedFilesOpenCreateAndAppend) {
 }
 
 } // namespace
+
+// A buffer of the caller's own: each write or fill moves up to its size, and
+// a failure still shows at the write that fails.
+class CallersBuffer : public Streams {
+  protected:
+    uint8_t big[1000];
+};
+
+TEST_F(CallersBuffer, FileOutputGoesOutInWritesOfItsSize) {
+    open_out(false);
+    ASSERT_TRUE(text_set_buffer(ConsoleOut, big, sizeof big));
+    std::string s(250, 'y');
+    for (int i = 0; i < 10; ++i) // 2500 bytes
+        text_write_str(ConsoleOut, bytes(pstr(s)), 0);
+    EXPECT_EQ(write_sizes(), (std::vector<uint16_t>{1000, 1000}));
+    text_close(ConsoleOut);
+    EXPECT_EQ(write_sizes(), (std::vector<uint16_t>{1000, 1000, 500}));
+    EXPECT_EQ(fake_handle(1).output, std::string(2500, 'y'));
+    EXPECT_EQ(io_result, 0);
+}
+
+TEST_F(CallersBuffer, AShortWriteShowsInTheStatementThatMetIt) {
+    open_out(false);
+    text_set_buffer(ConsoleOut, big, sizeof big);
+    fake_fault({dos_fn_write, 1, 2, false, FakeFault::short_count, 10});
+    std::string s(250, 'y');
+    int statement_failed = 0;
+    for (int i = 1; i <= 10 && statement_failed == 0; ++i) {
+        text_write_str(ConsoleOut, bytes(pstr(s)), 0);
+        if (io_result != 0) statement_failed = i;
+    }
+    EXPECT_EQ(statement_failed, 8); // it fills the second 1000 bytes
+    EXPECT_EQ(io_result, 101);
+}
+
+TEST_F(CallersBuffer, WaitingOutputIsWrittenBeforeTheSwitch) {
+    open_out(false);
+    text_write_str(ConsoleOut, bytes(pstr("first")), 0);
+    ASSERT_TRUE(text_set_buffer(ConsoleOut, big, sizeof big));
+    EXPECT_EQ(write_sizes(), std::vector<uint16_t>{5});
+    text_write_str(ConsoleOut, bytes(pstr("second")), 0);
+    ASSERT_TRUE(text_set_buffer(ConsoleOut, nullptr, 0)); // its own again
+    EXPECT_EQ(ConsoleOut.buffer, ConsoleOut.inline_buffer);
+    EXPECT_EQ(ConsoleOut.buf_size, 128);
+    text_close(ConsoleOut);
+    EXPECT_EQ(fake_handle(1).output, "firstsecond");
+}
+
+TEST_F(CallersBuffer, InputFillsUpToItsSizeAndKeepsWhatWasUnread) {
+    std::string in;
+    for (int i = 0; i < 300; ++i)
+        in += std::to_string(i) + "\r\n";
+    open_in(in);
+    EXPECT_EQ(text_read_int(ConsoleIn), 0); // one fill of 128
+    ASSERT_TRUE(text_set_buffer(ConsoleIn, big, sizeof big));
+    int32_t sum = 0;
+    for (int i = 1; i < 300; ++i)
+        sum += text_read_int(ConsoleIn);
+    EXPECT_EQ(sum, 299 * 300 / 2);
+    EXPECT_EQ(io_result, 0);
+    std::vector<uint16_t> asked;
+    for (auto& c : fake_calls_of(dos_fn_read))
+        asked.push_back(c.requested);
+    EXPECT_EQ(asked[0], 128);
+    EXPECT_EQ(asked[1], 1000);
+
+    // Unread bytes that do not fit a smaller buffer: nothing changes.
+    fake_reset();
+    open_in(in);
+    text_read_int(ConsoleIn);
+    uint8_t small[4];
+    EXPECT_FALSE(text_set_buffer(ConsoleIn, small, sizeof small));
+    EXPECT_EQ(ConsoleIn.buffer, ConsoleIn.inline_buffer);
+    EXPECT_EQ(text_read_int(ConsoleIn), 1);
+}
+
+TEST_F(CallersBuffer, AppendingLooksAtTheLast128BytesWhateverTheBuffer) {
+    fake_file("log").input = "kept" + std::string(100, '.') + "\x1a" + std::string(20, '-');
+    auto name = pstr("log");
+    TextStream f;
+    text_bind(f, bytes(name));
+    uint8_t small[16];
+    text_set_buffer(f, small, sizeof small);
+    text_open_append(f);
+    text_write_str(f, bytes(pstr("new")), 0);
+    text_close(f);
+    EXPECT_EQ(fake_file("log").input, "kept" + std::string(100, '.') + "new");
+}
