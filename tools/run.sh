@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds one program and runs it: tools/run.sh [elapsed|circle|scholarship]
-# (elapsed when no name is given). Missing build tools are installed first
-# (tools/ensure-deps.sh build: CMake, Ninja, g++, Python). The build is the
-# preset `run`, the programs alone, in build/run.
+# (elapsed when no name is given). When a build tool is missing, the build's
+# packages are installed first (tools/ensure-deps.sh build: CMake, Ninja, g++,
+# Python). The build is the preset `run`, the programs alone, in build/run.
 # On a terminal the program runs through tools/cp866-term.py, which shows its
 # code page 866 text on a UTF-8 terminal; CP866_RAW=1 passes the bytes as they are.
 set -euo pipefail
@@ -17,7 +17,11 @@ elapsed | circle | scholarship) ;;
 *) usage ;;
 esac
 cd "$(dirname "$0")/.."
-bash tools/ensure-deps.sh build >&2
+missing=
+for tool in cmake ninja "${CXX:-c++}" python3; do
+    command -v "$tool" >/dev/null || missing=1
+done
+[ -z "$missing" ] || bash tools/ensure-deps.sh build >&2
 { cmake --preset run && cmake --build --preset run --target "$program"; } >/dev/null
 binary="build/run/programs/$program"
 if [ -t 0 ] && [ -t 1 ] && [ -z "${CP866_RAW:-}" ]; then
