@@ -65,7 +65,7 @@ class Wrapper(unittest.TestCase):
             t.type("Ж\r\x04".encode())
             t.read_until(b" 86 0a\r\n")
         with self.wrapped() as t:
-            t.type(b"3700\r\r")
+            t.type(b"3700\r\r")  # typed before the wrapper takes the terminal: kept
             self.assertEqual(t.finish(), 0)
             self.assertIn(PROMPT, t.screen)
             self.assertIn(ANSWER, t.screen)
@@ -84,7 +84,7 @@ class Wrapper(unittest.TestCase):
             t.read_until(b"$ ")
             self.assertIn(b"37^Z", t.screen)
             self.assertIn(b"Stopped", t.screen)
-            self.assertEqual([process_state(wrapper), process_state(program)], ["T", "T"])
+            self.assertEqual([wait_state(wrapper, "T"), wait_state(program, "T")], ["T", "T"])
             t.type(b"fg\r")
             t.type(b"3700\r")
             wait_for(t, ANSWER)
@@ -122,9 +122,16 @@ def wait_raw(t, timeout=TIMEOUT):
         time.sleep(0.02)
 
 
-def process_state(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        return f.read().rsplit(")", 1)[1].split()[0]
+def wait_state(pid, state, timeout=TIMEOUT):
+    """The process's state once it is `state` (a signal takes effect a little
+    after it is sent), or the last one seen."""
+    deadline = time.monotonic() + timeout
+    while True:
+        with open(f"/proc/{pid}/stat") as f:
+            seen = f.read().rsplit(")", 1)[1].split()[0]
+        if seen == state or time.monotonic() > deadline:
+            return seen
+        time.sleep(0.01)
 
 
 if __name__ == "__main__":
