@@ -24,33 +24,65 @@
 
 namespace real6_detail {
 
-// s in [2^40, 2^42), the exact sum of a quotient and an estimate: s rounded
-// to 40 significant bits as the Real6 addition rounds (nearest, a tie up),
-// then halved. In [2^39, 2^41), and even when at least 2^40.
-constexpr uint64_t half_rounded_sum(uint64_t s) {
-    const uint64_t h = s >> 41; // s has 42 bits: round at bit 1, not bit 0
-    return ((s + 1 + h) >> 1) & ~h;
+// d in [2^40, 2^42), a value in half units: rounded to 40 significant bits
+// as the Real6 operations round (nearest, a tie up), in units. That is at
+// bit 1 for 41 bits and bit 2 for 42. In [2^39, 2^41), and even when at
+// least 2^40.
+constexpr uint64_t rounded_half_units(uint64_t d) {
+    const uint64_t h = d >> 41;
+    return ((d + 1 + h) >> 1) & ~h;
+}
+
+// ma in [2^39, 2^40), y in [2^39, 2^41): floor(ma * 2^(41 + r) / y), below
+// 2^43. In two 64-bit divisions: ma * 2^20 (below 2^60) gives the high
+// quotient bits and a remainder below y; that remainder times 2^(21 + r)
+// (below 2^63) the low 21 + r bits.
+constexpr uint64_t root_quotient_portable(uint64_t ma, int r, uint64_t y) {
+    const uint64_t n = ma << 20;
+    const uint64_t high = n / y;
+    const uint64_t rest = n - high * y;
+    return high << (21 + r) | (rest << (21 + r)) / y;
+}
+
+#if defined(REAL6_HAVE_DIVQ)
+// root_quotient_portable by one hardware 128/64 division. The high word of
+// the dividend is below y, so the quotient fits 64 bits.
+constexpr uint64_t root_quotient_divq(uint64_t ma, int r, uint64_t y) {
+    if (std::is_constant_evaluated()) return root_quotient_portable(ma, r, y);
+    uint64_t q;
+    uint64_t rest;
+    asm("divq %4" : "=a"(q), "=d"(rest) : "a"(ma << (41 + r)), "d"(ma >> (23 - r)), "rm"(y) : "cc");
+    return q;
+}
+#endif
+
+constexpr uint64_t root_quotient(uint64_t ma, int r, uint64_t y) {
+#if defined(REAL6_HAVE_DIVQ) && !defined(CONSOLE_RT_PORTABLE_ARITH)
+    return root_quotient_divq(ma, r, y);
+#else
+    return root_quotient_portable(ma, r, y);
+#endif
 }
 
 // The first pass: the quotient of a and the first estimate is exactly 2^r at
-// the exponent byte e0 + 1, 2^(40 + r) units. No division is needed.
+// the exponent byte e0 + 1, 2^(40 + r) units, and their sum, in half units
+// of the halved sum, is rounded as any sum. No division is needed.
 constexpr uint64_t root_first_pass(uint64_t ma, int r) {
-    return half_rounded_sum((uint64_t{1} << (40 + r)) + ma);
+    return rounded_half_units((uint64_t{1} << (40 + r)) + ma);
 }
 
-// A later pass on the estimate y in [2^39, 2^41) units. The Real6 quotient of
-// the significands is floor(ma * 2^41 / m) in [2^40, 2^42), rounded to 40
-// significant bits. Whether it has 42 bits (ma >= m) is known before it
-// arrives, and with it the quotient's exponent byte and its place in units.
+// A later pass on the estimate y in [2^39, 2^41) units. The quotient a / y is
+// root_quotient in half units, and rounding it there is the Real6 division's
+// rounding: that truncates at 42 significant bits and rounds to 40 from the
+// top 41 alone. Whether it has 42 bits (a / y >= 2^40, ma * 2^r >= y) is
+// known before it arrives. The exact sum with y, counted in half units of its
+// half, is rounded the same way; it is formed here in half units itself, z =
+// 2 * (q + y), and rounded from there.
 constexpr uint64_t root_pass(uint64_t ma, int r, uint64_t y) {
-    const int s = static_cast<int>(y >> 40); // y is at e0 + 1
-    const uint64_t m = y >> s;
-    const uint64_t g = ma >= m ? 1 : 0; // the quotient has 42 bits
-    // Rounded at bit 1 + g, the quotient is its significand times 2^(1 + g);
-    // in units that significand counts 2^(r - s + g), so the rounded quotient
-    // moves right by 1 + s - r.
-    const uint64_t rounded = (quotient42(ma, m) + 1 + g) & ~(1 + 2 * g);
-    return half_rounded_sum((rounded >> (1 + s - r)) + y);
+    const uint64_t h = (ma << r) >= y ? 1 : 0;
+    const uint64_t z = ((root_quotient(ma, r, y) + 1 + h) & ~(1 + 2 * h)) + 2 * y;
+    const uint64_t k = z >> 42; // the sum has 42 bits
+    return ((z + 2 + 2 * k) >> 2) & ~k;
 }
 
 // The stop test on consecutive estimates: the Real6 difference u - y, exact
@@ -72,20 +104,28 @@ constexpr int root_passes_guess(uint64_t ma, int r) {
 }
 
 // The last estimate of the iteration for ma in [2^39, 2^40) and r, in units:
-// the first for which the next pass moves less than 2^19 units. `guess`
-// passes run without a test between them, so that the loop's end does not wait
-// for the divisions; then the passes' stop tests confirm the count, and when
-// they do not, the iteration runs again, one test per pass.
+// the first u whose step from the estimate before is settled.
+//
+// `guess` passes run without a test between them, so that the loop's end does
+// not wait for the divisions. Then two tests confirm the count, because a
+// settled pass is followed by settled ones: each pass gives u = (y + a / y) / 2
+// within 2 units, so u - R = (y - R)^2 / (2y) within 2 units, R the root, and
+// u - y = -(y - R)(y + R) / (2y) within 2 units. A step below 2^19 units thus
+// leaves y within 2^20 + 4 of R, the next estimate within 4 of R (y >= 2^39)
+// and the next step below 8 units. So when pass `guess` is settled and the one
+// before it is not, `guess` is the count; when the one before is settled too,
+// the iteration runs again from the start, and when pass `guess` is not
+// settled, on from there, one test a pass.
 constexpr uint64_t root_estimate(uint64_t ma, int r, int guess) {
+    uint64_t before = 0; // the estimate before y
     uint64_t y = ma;
     uint64_t u = root_first_pass(ma, r);
-    bool stopped_early = false;
     for (int pass = 1; pass < guess; ++pass) {
-        stopped_early |= root_settled(u, y);
+        before = y;
         y = u;
         u = root_pass(ma, r, y);
     }
-    if (stopped_early) [[unlikely]] {
+    if (guess >= 2 && root_settled(y, before)) [[unlikely]] {
         y = ma;
         u = root_first_pass(ma, r);
     }

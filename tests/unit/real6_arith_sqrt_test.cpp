@@ -154,6 +154,37 @@ TEST(Real6Sqrt, WherePassCountsChange) {
     EXPECT_GE(edges, 4);
 }
 
+// The square root's division, floor(ma * 2^(41 + r) / y), in both its forms
+// against GMP: the ends of both ranges, y near ma and 2 * ma (quotients near
+// the ends of theirs), and random operands.
+TEST(Real6Sqrt, RootQuotient) {
+    std::mt19937_64 rng(41);
+    std::vector<uint64_t> mas = {top, top + 1, all_ones, all_ones - 1};
+    for (int k = 0; k < 60; ++k)
+        mas.push_back(top | (rng() & (top - 1)));
+    for (uint64_t ma : mas)
+        for (int r : {0, 1}) {
+            std::vector<uint64_t> ys = {top,    top + 1, 2 * all_ones + 1, 2 * all_ones, ma, ma + 1,
+                                        ma - 1, 2 * ma,  2 * ma + 1,       2 * ma - 1};
+            for (int k = 0; k < 20; ++k)
+                ys.push_back(top + rng() % (3 * top));
+            for (uint64_t y : ys) {
+                if (y < top || y >= 4 * top) continue; // y in [2^39, 2^41)
+                mpz_class n(std::to_string(ma));
+                mpz_mul_2exp(n.get_mpz_t(), n.get_mpz_t(), static_cast<mp_bitcnt_t>(41 + r));
+                mpz_class q;
+                mpz_fdiv_q(q.get_mpz_t(), n.get_mpz_t(), mpz_class(std::to_string(y)).get_mpz_t());
+                const uint64_t want = std::stoull(q.get_str());
+                EXPECT_EQ(real6_detail::root_quotient_portable(ma, r, y), want)
+                    << ma << " * 2^" << 41 + r << " / " << y;
+#if defined(REAL6_HAVE_DIVQ)
+                EXPECT_EQ(real6_detail::root_quotient_divq(ma, r, y), want)
+                    << ma << " * 2^" << 41 + r << " / " << y;
+#endif
+            }
+        }
+}
+
 // The pass count is guessed, then checked: any guess, too low, right or too
 // high, gives the iteration's own result.
 TEST(Real6Sqrt, AnyGuessedPassCount) {
