@@ -3,8 +3,9 @@
 // Loop shape, the same for both sides: a throughput loop over arrays of 1024
 // independent operand pairs (a fixed random set, the doubles holding exactly
 // the same values), out[i] = op(a[i], b[i]), so consecutive operations do not
-// wait for each other. Reported: time per operation, and at the end the ratio
-// Real6 / double for each operation.
+// wait for each other; and for the square root also a chain, each root
+// waiting for the one before. Reported: time per operation, and at the end the
+// ratios of Real6 to double and to a software double-precision library.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -116,20 +117,41 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-10s %12s %12s %8s %6s\n", "operation", "real6 ns/op", "double ns/op",
-                    "ratio", "goal");
-        const std::pair<const char*, double> goals[] = {
-            {"from_int", 0}, {"compare", 0}, {"add", 8},   {"sub", 8},
-            {"mul", 8},      {"div", 6},     {"sqrt", 30}, {"sqrt_chain", 0}};
-        for (const auto& [name, goal] : goals) {
-            const auto r = ns_per_op.find(std::string("real6_") + name);
-            const auto d = ns_per_op.find(std::string("double_") + name);
+        // Berkeley SoftFloat 3's f64 operations in the same loops, measured
+        // outside the project (built at -O2 on this machine, in another run,
+        // where double division took 1.4 ns), and the goal for Real6 against
+        // them. The scaled column moves those times by this run's double
+        // division against that run's, for a machine that runs faster or
+        // slower than it did then.
+        struct Row {
+            const char* name;
+            double soft_ns;
+            double goal;
+        };
+        const Row rows[] = {{"from_int", 0, 0},  {"compare", 0, 0},   {"add", 7.9, 0.50},
+                            {"sub", 8.1, 0.50},  {"mul", 8.7, 0.35},  {"div", 9.3, 0.40},
+                            {"sqrt", 12.9, 1.0}, {"sqrt_chain", 0, 0}};
+        constexpr double soft_run_double_div_ns = 1.4;
+        const auto div = ns_per_op.find("double_div");
+        const double scale = div == ns_per_op.end() ? 1 : div->second / soft_run_double_div_ns;
+        std::printf("\n%-10s %9s %9s %8s %9s %8s %8s %6s\n", "operation", "real6 ns", "double ns",
+                    "/double", "soft ns", "/soft", "/scaled", "goal");
+        for (const Row& row : rows) {
+            const auto r = ns_per_op.find(std::string("real6_") + row.name);
+            const auto d = ns_per_op.find(std::string("double_") + row.name);
             if (r == ns_per_op.end() || d == ns_per_op.end()) continue;
-            std::printf("%-10s %12.2f %12.2f %7.1fx", name, r->second, d->second,
+            std::printf("%-10s %9.2f %9.2f %7.1fx", row.name, r->second, d->second,
                         r->second / d->second);
-            if (goal > 0) std::printf(" %5.0fx", goal);
+            if (row.soft_ns > 0)
+                std::printf(" %9.1f %8.2f %8.2f %6.2f", row.soft_ns, r->second / row.soft_ns,
+                            r->second / (row.soft_ns * scale), row.goal);
             std::printf("\n");
         }
+        const auto chain = ns_per_op.find("real6_sqrt_chain");
+        if (chain != ns_per_op.end())
+            std::printf("\nreal6_sqrt_chain: %.1f ns a root when each waits for the last (goal "
+                        "30 ns)\n",
+                        chain->second);
     }
 };
 
