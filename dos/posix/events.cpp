@@ -84,9 +84,11 @@ void wait_for(int fd, short events) {
 
 // A read takes a break at once: nothing has been handed over yet. A write
 // takes one only while the descriptor stays not ready; otherwise the bytes it
-// was given go out first and the break follows (break_after_write).
-void wait_ready(int fd, short events) {
-    if (!break_armed() || kind_of(fd) == kind_file) return;
+// was given go out first and the break follows (break_after_write). Once a
+// SIGTERM or SIGHUP has been taken the run is ending, and a write no longer
+// waits for a reader: false then means that the descriptor is not ready.
+bool wait_ready(int fd, short events) {
+    if (!break_armed() || kind_of(fd) == kind_file) return true;
     const bool reading = events == POLLIN;
     sigset_t during;
     sigprocmask(SIG_SETMASK, nullptr, &during);
@@ -95,14 +97,17 @@ void wait_ready(int fd, short events) {
     for (;;) {
         if (reading) take_break();
         pollfd p{fd, events, 0};
-        int r = ppoll(&p, 1, nullptr, &during);
-        if (r > 0 || (r < 0 && errno != EINTR)) break; // ready, or not pollable
+        const timespec now{0, 0};
+        int r = ppoll(&p, 1, !reading && ending_taken ? &now : nullptr, &during);
+        if (r == 0) return false;
+        if (r > 0 || errno != EINTR) break; // ready, or not pollable
         take_break();
     }
     if (reading) {
         collect_pending();
         take_break();
     }
+    return true;
 }
 
 void break_after_write(int fd) {

@@ -170,7 +170,7 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
     if (h == 0) give_back_read_ahead(); // the write lands where the caller is
     if (n == 0) return write_nothing(h);
     while (written < n) {
-        wait_ready(h, POLLOUT);
+        if (!wait_ready(h, POLLOUT)) return critical(dos_fn_write, dos_device_write_fault);
         ssize_t r = write(h, buf + written, n - written);
         if (r > 0) {
             written = static_cast<uint16_t>(written + r);

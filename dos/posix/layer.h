@@ -29,10 +29,12 @@ uint16_t error_of(int e);
 extern DosVectors current;
 extern volatile sig_atomic_t ending_signal; // SIGTERM or SIGHUP received, else 0
 uint16_t critical(uint8_t function, uint16_t device_error);
-void take_break();                     // a recorded break or ending signal, if any
-void wait_ready(int fd, short events); // waits, letting breaks through
-void break_after_write(int fd);        // a break typed during a complete write
-void wait_for(int fd, short events);   // waits, breaks held back
+void take_break(); // a recorded break or ending signal, if any
+// Waits, letting breaks through. False: a write whose descriptor is not ready
+// once a SIGTERM or SIGHUP has been taken (the run no longer waits).
+bool wait_ready(int fd, short events);
+void break_after_write(int fd);      // a break typed during a complete write
+void wait_for(int fd, short events); // waits, breaks held back
 
 // handles.cpp: what the standard handles are, and the read-ahead.
 enum Kind : int8_t { kind_unknown = 0, kind_file, kind_terminal, kind_other };
