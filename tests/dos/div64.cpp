@@ -5,7 +5,7 @@
 // compiler's helpers.
 #include <cstdint>
 
-#include "dos/dos.h"
+#include "tests/dos/test_io.h"
 
 namespace {
 
@@ -37,18 +37,13 @@ void put_hex(uint64_t v, uint8_t after) {
     for (int i = 15; i >= 0; --i, v >>= 4)
         text[i] = "0123456789ABCDEF"[v & 0xF];
     text[16] = after;
-    uint16_t written;
-    dos_write(1, text, 17, written);
+    put(text, 17);
 }
 
 } // namespace
 
 int main() {
-    for (uint16_t got = 1; got != 0 && input_len < sizeof input;) {
-        if (dos_read(0, input + input_len, static_cast<uint16_t>(sizeof input - input_len), got))
-            return 1;
-        input_len = static_cast<uint16_t>(input_len + got);
-    }
+    input_len = read_input(input, sizeof input);
     uint16_t at = 0;
     uint64_t n;
     uint64_t d;

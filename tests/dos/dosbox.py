@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 
 NOT_RUN = 123
-START_TIMEOUT = 120  # seconds for one DOSBox start with all its cases
+START_TIMEOUT = 60  # seconds for one DOSBox start with all its cases (about 3 s)
 
 CONFIG = """\
 [sdl]

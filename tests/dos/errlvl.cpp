@@ -3,7 +3,7 @@
 // uses, so that a case whose program never ran shows that code.
 #include <cstdint>
 
-#include "dos/dos.h"
+#include "tests/dos/test_io.h"
 
 int main() {
     uint16_t ax = 0x4D00;
@@ -12,7 +12,6 @@ int main() {
     const uint8_t text[5] = {static_cast<uint8_t>('0' + code / 100),
                              static_cast<uint8_t>('0' + code / 10 % 10),
                              static_cast<uint8_t>('0' + code % 10), '\r', '\n'};
-    uint16_t written;
-    dos_write(1, text, 5, written);
+    put(text, 5);
     return 123;
 }

@@ -7,7 +7,6 @@ Environment: CONSOLE_RT_DOS_BIN (the .COM and .ELF files) and CONSOLE_RT_BIN
 (the host build folder whose programs give the expected results).
 """
 
-import functools
 import os
 import random
 import subprocess
@@ -74,6 +73,20 @@ def division_pairs():
     return [(n, d) for n, d in pairs if (n, d) != (1 << 63, (1 << 64) - 1)]  # the one signed overflow
 
 
+# (function, destination, source or value, count) on a buffer of 32 letters;
+# memcpy only where nothing overlaps.
+MOVES = [("memcpy", 0, 16, 8), ("memcpy", 3, 20, 0), ("memmove", 2, 0, 10), ("memmove", 0, 2, 10),
+         ("memmove", 5, 5, 4), ("memmove", 1, 0, 31), ("memmove", 0, 1, 31), ("memmove", 30, 29, 2),
+         ("memmove", 9, 0, 10), ("memmove", 0, 9, 10), ("memset", 4, ord("z"), 7), ("memset", 0, 0, 0)]
+MOVE_KIND = {"memcpy": 0, "memmove": 1, "memset": 2}
+
+
+def expected_move(function, to, source, n):
+    buf = bytearray(b"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF")
+    buf[to:to + n] = bytes([source]) * n if function == "memset" else buf[source:source + n]
+    return bytes(buf)
+
+
 def signed(v):
     return v - (1 << 64) if v >> 63 else v
 
@@ -85,9 +98,23 @@ def expected_division(n, d):
     return "%016X %016X %016X %016X" % (n // d, n % d, q & (1 << 64) - 1, r & (1 << 64) - 1)
 
 
-@functools.lru_cache(maxsize=None)
+_runs = []
+
+
 def dos_runs():
-    """Every case in one DOSBox start: {program: [cases]}, vector runs, division run."""
+    """Every case in one DOSBox start, once for all tests (a failed start too):
+    {program: [cases]}, vector runs, division run, memory runs."""
+    if not _runs:
+        try:
+            _runs.append(run_all())
+        except AssertionError as e:
+            _runs.append(e)
+    if isinstance(_runs[0], AssertionError):
+        raise _runs[0]
+    return _runs[0]
+
+
+def run_all():
     if not os.path.isdir(DOS_BIN) or not os.path.isdir(HOST_BIN):
         raise AssertionError("set CONSOLE_RT_DOS_BIN and CONSOLE_RT_BIN (the test preset does)")
     batch = Batch(DOS_BIN)
@@ -102,8 +129,11 @@ def dos_runs():
         vectors.append(("after " + mode, batch.add("VECTORS", b"s")))
     pairs = division_pairs()
     division = batch.add("DIV64", "".join("%016X %016X\r\n" % p for p in pairs).encode())
+    memory = {"filled": batch.add("MEMTEST", b"f"), "zeroed": batch.add("MEMTEST", b"z"),
+              "moves": batch.add("MEMTEST", b"m" + b"".join(b"%d %d %d %d\r\n" % (MOVE_KIND[f], *m)
+                                                             for f, *m in MOVES))}
     batch.run()
-    return programs, dict(vectors), (pairs, division)
+    return programs, dict(vectors), (pairs, division), memory
 
 
 def host_path(relative):
@@ -138,7 +168,7 @@ def place(binary, report):
 class SameAsHost(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.programs, _, _ = dos_runs()
+        cls.programs, _, _, _ = dos_runs()
         # In a folder of their own: a frame program creates a file where it runs.
         here = os.getcwd()
         with tempfile.TemporaryDirectory() as folder:
@@ -198,7 +228,7 @@ class SameAsHost(unittest.TestCase):
 class EventVectors(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        _, cls.runs, _ = dos_runs()
+        _, cls.runs, _, _ = dos_runs()
 
     def lines(self, key):
         return self.runs[key].out.decode().splitlines()
@@ -248,12 +278,28 @@ class EventVectors(unittest.TestCase):
 
 class DivisionHelpers(unittest.TestCase):
     def test_quotients_and_remainders(self):
-        _, _, (pairs, case) = dos_runs()
+        _, _, (pairs, case), _ = dos_runs()
         got = case.out.decode().splitlines()
         self.assertEqual(len(pairs), len(got), case.out[-200:])
         for (n, d), line in zip(pairs, got):
             with self.subTest(n=hex(n), d=hex(d)):
                 self.assertEqual(expected_division(n, d), line)
+
+
+
+class Memory(unittest.TestCase):
+    def test_start_up_zeroes_what_the_program_before_left(self):
+        _, _, _, memory = dos_runs()
+        self.assertEqual((b"", 0), (memory["filled"].out, memory["filled"].rc))
+        self.assertEqual(b"zero\r\n", memory["zeroed"].out)
+
+    def test_moves(self):
+        _, _, _, memory = dos_runs()
+        got = memory["moves"].out.split(b"\r\n")
+        self.assertEqual(len(MOVES) + 1, len(got), memory["moves"].out)
+        for move, line in zip(MOVES, got):
+            with self.subTest(move=move):
+                self.assertEqual(expected_move(*move), line)
 
 
 if __name__ == "__main__":

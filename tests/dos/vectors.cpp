@@ -16,22 +16,15 @@
 #include "rt/frame.h"
 #include "rt/frame_internal.h"
 #include "rt/text_stream.h"
+#include "tests/dos/test_io.h"
 
 namespace {
-
-void put(const char* s) {
-    uint16_t n = 0;
-    while (s[n] != 0)
-        ++n;
-    uint16_t written;
-    dos_write(1, reinterpret_cast<const uint8_t*>(s), n, written);
-}
 
 void put_hex4(uint16_t v) {
     char text[5] = {};
     for (int i = 3; i >= 0; --i, v = static_cast<uint16_t>(v >> 4))
         text[i] = "0123456789ABCDEF"[v & 0xF];
-    put(text);
+    put_text(text);
 }
 
 void put_dec(uint16_t v) {
@@ -41,11 +34,11 @@ void put_dec(uint16_t v) {
         text[--i] = static_cast<char>('0' + v % 10);
         v = static_cast<uint16_t>(v / 10);
     } while (v != 0);
-    put(text + i);
+    put_text(text + i);
 }
 
 void show(const char* when) {
-    put(when);
+    put_text(when);
     static constexpr uint8_t numbers[] = {0x00, 0x23, 0x24, 0x3F};
     for (uint8_t n : numbers) {
         uint16_t segment;
@@ -54,20 +47,20 @@ void show(const char* when) {
                      : [seg] "=r"(segment), "=b"(offset)
                      : "a"(static_cast<uint16_t>(0x3500 | n))
                      : "memory");
-        put(" ");
+        put_text(" ");
         put_hex4(segment);
-        put(":");
+        put_text(":");
         put_hex4(offset);
     }
-    put("\r\n");
+    put_text("\r\n");
 }
 
 void show_segment() {
     uint16_t cs;
     asm("movw %%cs, %0" : "=r"(cs));
-    put("program ");
+    put_text("program ");
     put_hex4(cs);
-    put("\r\n");
+    put_text("\r\n");
 }
 
 // INT 24h as DOS calls it: AH the error's class, DI the device error in its
@@ -79,10 +72,10 @@ uint8_t raise_critical(uint16_t di) {
 }
 
 void show_number(const char* what, uint16_t v) {
-    put(what);
-    put(" ");
+    put_text(what);
+    put_text(" ");
     put_dec(v);
-    put("\r\n");
+    put_text("\r\n");
 }
 
 volatile int16_t zero_cell = 0;
@@ -111,7 +104,7 @@ int main() {
     case 'b':
         text_write_str(ConsoleOut, held, 0);
         asm volatile("int $0x23" : : : "memory");
-        put("break returned\r\n");
+        put_text("break returned\r\n");
         break;
     case 'd':
         text_write_str(ConsoleOut, held, 0);
