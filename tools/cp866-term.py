@@ -155,7 +155,7 @@ def end_as(status):
 
 def main(argv):
     if not argv or argv[0] in ("-h", "--help"):
-        sys.stderr.write(__doc__.split("usage: ")[1])
+        sys.stderr.write("usage: " + __doc__.split("usage: ")[1])
         return 2
     pid, master = pty.fork()
     if pid == 0:
