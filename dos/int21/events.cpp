@@ -106,7 +106,15 @@ FarPointer original[4];
 bool original_saved = false;
 bool ours[4] = {};
 
-FarPointer get_vector(uint8_t n) {
+} // namespace
+
+uint16_t int21_code_segment() {
+    uint16_t cs;
+    asm("movw %%cs, %0" : "=r"(cs));
+    return cs;
+}
+
+FarPointer int21_get_vector(uint8_t n) {
     uint16_t segment;
     uint16_t offset;
     asm volatile("int $0x21\n\tmovw %%es, %[seg]\n\tpushw %%ds\n\tpopw %%es"
@@ -116,20 +124,12 @@ FarPointer get_vector(uint8_t n) {
     return {offset, segment};
 }
 
-void set_vector(uint8_t n, FarPointer p) {
+void int21_set_vector(uint8_t n, FarPointer p) {
     asm volatile("pushw %%ds\n\tmovw %[seg], %%ds\n\tint $0x21\n\tpopw %%ds"
                  :
                  : "a"(static_cast<uint16_t>(0x2500 | n)), "d"(p.offset), [seg] "r"(p.segment)
                  : "memory");
 }
-
-uint16_t our_segment() {
-    uint16_t cs;
-    asm("movw %%cs, %0" : "=r"(cs));
-    return cs;
-}
-
-} // namespace
 
 void dos_get_vectors(DosVectors& out) {
     out = int21_current;
@@ -138,7 +138,7 @@ void dos_get_vectors(DosVectors& out) {
 void dos_set_vectors(const DosVectors& v) {
     if (!original_saved) {
         for (int i = 0; i < 4; ++i)
-            original[i] = get_vector(vector_number[i]);
+            original[i] = int21_get_vector(vector_number[i]);
         original_saved = true;
     }
     int21_current = v;
@@ -146,17 +146,18 @@ void dos_set_vectors(const DosVectors& v) {
                             v.critical_error != nullptr, v.overlay_trap != nullptr};
     for (int i = 0; i < 4; ++i) {
         if (wanted[i])
-            set_vector(vector_number[i],
-                       {int21_offset(reinterpret_cast<const void*>(entry[i])), our_segment()});
+            int21_set_vector(
+                vector_number[i],
+                {int21_offset(reinterpret_cast<const void*>(entry[i])), int21_code_segment()});
         else if (ours[i])
-            set_vector(vector_number[i], original[i]);
+            int21_set_vector(vector_number[i], original[i]);
         ours[i] = wanted[i];
     }
 }
 
 void int21_restore_vectors() {
     for (int i = 0; i < 4; ++i) {
-        if (ours[i]) set_vector(vector_number[i], original[i]);
+        if (ours[i]) int21_set_vector(vector_number[i], original[i]);
         ours[i] = false;
     }
 }

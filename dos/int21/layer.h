@@ -44,10 +44,17 @@ extern DosVectors int21_current;
 // so that no way out leaves our handlers behind.
 void int21_restore_vectors();
 
-// Offset of a far pointer's parts: the system vectors are segment:offset pairs.
+// A system vector: segment:offset, stored offset first as the processor reads it.
 struct FarPointer {
     uint16_t offset, segment;
 };
+
+// Interrupt vector n as DOS reads it (35h) and sets it (25h).
+FarPointer int21_get_vector(uint8_t n);
+void int21_set_vector(uint8_t n, FarPointer p);
+
+// The program's one segment (CS = DS = ES = SS).
+uint16_t int21_code_segment();
 
 // Offset of a code or data address in the program's segment.
 inline uint16_t int21_offset(const void* p) {

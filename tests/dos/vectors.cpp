@@ -7,6 +7,9 @@
 //   o  start and call the overlay manager's interrupt (INT 3Fh)
 //   c  start, then raise critical errors (INT 24h) and show what the failing
 //      request would report
+//   k  start, then read a number from a disk that is not ready: DOS's side
+//      is played by a stand-in INT 21h that calls INT 24h on every read and
+//      fails the read as DOS does when the handler says fail
 // What a headless DOSBox cannot produce is raised here by calling the vectors
 // directly, as DOS or the processor would.
 #include <cstdint>
@@ -41,25 +44,18 @@ void show(const char* when) {
     put_text(when);
     static constexpr uint8_t numbers[] = {0x00, 0x23, 0x24, 0x3F};
     for (uint8_t n : numbers) {
-        uint16_t segment;
-        uint16_t offset;
-        asm volatile("int $0x21\n\tmovw %%es, %[seg]\n\tpushw %%ds\n\tpopw %%es"
-                     : [seg] "=r"(segment), "=b"(offset)
-                     : "a"(static_cast<uint16_t>(0x3500 | n))
-                     : "memory");
+        const FarPointer v = int21_get_vector(n);
         put_text(" ");
-        put_hex4(segment);
+        put_hex4(v.segment);
         put_text(":");
-        put_hex4(offset);
+        put_hex4(v.offset);
     }
     put_text("\r\n");
 }
 
 void show_segment() {
-    uint16_t cs;
-    asm("movw %%cs, %0" : "=r"(cs));
     put_text("program ");
-    put_hex4(cs);
+    put_hex4(int21_code_segment());
     put_text("\r\n");
 }
 
@@ -76,6 +72,39 @@ void show_number(const char* what, uint16_t v) {
     put_text(" ");
     put_dec(v);
     put_text("\r\n");
+}
+
+// The stand-in INT 21h: function 3Fh raises critical error 2 (drive not
+// ready) and returns as DOS does after the handler chose to fail (AL = 3):
+// carry set, AX = 83. Everything else goes on to DOS.
+extern "C" {
+void vectors_failing_int21();
+FarPointer vectors_dos_int21;
+}
+asm(R"(
+    .text
+    .globl vectors_failing_int21
+vectors_failing_int21:
+    cmpb $0x3F, %ah
+    jne 1f
+    pushw %di
+    movw $0x0002, %di
+    movb $0x38, %ah
+    int $0x24
+    popw %di
+    pushw %bp
+    movw %sp, %bp
+    orw $1, 6(%bp)
+    popw %bp
+    movw $83, %ax
+    iret
+1:
+    ljmp *%cs:vectors_dos_int21
+)");
+
+// DOS's own INT 21h back before the streams are closed.
+void give_back_int21() {
+    int21_set_vector(0x21, vectors_dos_int21);
 }
 
 volatile int16_t zero_cell = 0;
@@ -112,6 +141,15 @@ int main() {
         break;
     case 'o':
         asm volatile("int $0x3F" : : : "memory");
+        break;
+    case 'k':
+        vectors_dos_int21 = int21_get_vector(0x21);
+        exit_hook = give_back_int21;
+        int21_set_vector(0x21, {int21_offset(reinterpret_cast<const void*>(vectors_failing_int21)),
+                                int21_code_segment()});
+        text_read_int(ConsoleIn);
+        text_read_ln(ConsoleIn);
+        rt_io_check(); // the read's check
         break;
     case 'c': {
         // Every request clears the record, so nothing is written in between.
