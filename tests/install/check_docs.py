@@ -58,10 +58,11 @@ class Checker:
             command = re.sub(start + r"(?=\S*\b(?:elapsed|circle|scholarship)\b)", r"\1" + EMULATOR + " ", command)
         return re.sub(start + r"addr2line\b", lambda m: m.group(1) + ADDR2LINE, command)
 
-    def shell(self, command, stdin=b""):
-        r = subprocess.run(["bash", "-c", command], cwd=self.source, env=self.env, input=stdin,
+    def shell(self, command):
+        """What a command prints, without CRs."""
+        r = subprocess.run(["bash", "-c", command], cwd=self.source, env=self.env, stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=60)
-        return r.returncode, r.stdout.decode("utf-8", errors="replace").replace("\r", "")
+        return r.stdout.decode("utf-8", errors="replace").replace("\r", "")
 
     def program(self, name, data):
         """(exit code, output bytes) of an installed program."""
@@ -71,7 +72,8 @@ class Checker:
 
     # --- sessions -------------------------------------------------------------
 
-    def sessions(self, doc, lines):
+    @staticmethod
+    def sessions(lines):
         """Every "$ COMMAND" with the lines after it, in order."""
         i = 0
         while i < len(lines):
@@ -89,14 +91,13 @@ class Checker:
     def check_sessions(self, doc, lines):
         location = None  # the last location a session printed
         named = None  # the last FILE:LINE a session printed
-        for command, want in self.sessions(doc, lines):
+        for command, want in self.sessions(lines):
             if re.search(r"\bbuild/(?!default/)", command):
                 continue  # a session of another build (the DOS programs)
             run = self.session_command(command)
             if location:
                 run = run.replace("SSSS", location[0]).replace("OOOO", location[1])
-            rc, out = self.shell(run)
-            got = out.splitlines()
+            got = self.shell(run).splitlines()
             patterns = [line_pattern(line) for line in want]
             ok = len(got) == len(want) and all(p.fullmatch(g) for p, g in zip(patterns, got))
             self.check(ok, f"{doc}: `{command}` prints {got!r}, the document says {want!r}")
