@@ -24,12 +24,13 @@ set_target_properties(dos_posix PROPERTIES OUTPUT_NAME console_rt_dos EXPORT_NAM
 target_link_libraries(console_rt INTERFACE "$<INSTALL_INTERFACE:console_rt::dos>")
 # A consumer's main block keeps one code location per check site, as the
 # programs' do: under clang the entries' declarations see to it, and a GCC
-# consumer gets -fno-crossjumping from the package (and from the pkg-config
-# file of a GCC build).
+# consumer gets the options from the package (and from the pkg-config file of
+# a GCC build).
 target_compile_options(console_rt INTERFACE
-  "$<INSTALL_INTERFACE:$<$<CXX_COMPILER_ID:GNU>:-fno-crossjumping>>")
+  "$<INSTALL_INTERFACE:$<$<CXX_COMPILER_ID:GNU>:${CONSOLE_RT_GNU_CALL_SITE_OPTIONS}>>")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(CONSOLE_RT_PC_CFLAGS " -fno-crossjumping")
+  list(JOIN CONSOLE_RT_GNU_CALL_SITE_OPTIONS " " options)
+  set(CONSOLE_RT_PC_CFLAGS " ${options}")
 else()
   set(CONSOLE_RT_PC_CFLAGS "")
 endif()

@@ -69,7 +69,15 @@ RT_CALL_SITE void rt_range_check(int32_t value, int32_t low, int32_t high);
 
 // The return point of the call into the function that uses it. Only meaningful
 // in entry points that are never inlined.
+#if defined(__arm__)
+// A return address into Thumb code has bit 0 set, which no code address has.
+#define RT_RETURN_POINT()                                                                          \
+    reinterpret_cast<const void*>(                                                                 \
+        reinterpret_cast<uintptr_t>(__builtin_extract_return_addr(__builtin_return_address(0))) &  \
+        ~uintptr_t{1})
+#else
 #define RT_RETURN_POINT() __builtin_extract_return_addr(__builtin_return_address(0))
+#endif
 #if defined(__clang__)
 #define RT_ENTRY __attribute__((noinline))
 #else

@@ -30,6 +30,12 @@ tests=(
     lld
     dosbox
     lib32stdc++-12-dev
+    googletest
+    qemu-user
+    g++-i686-linux-gnu
+    g++-aarch64-linux-gnu
+    g++-arm-linux-gnueabihf
+    g++-s390x-linux-gnu
 )
 case ${1:-all} in
 build) packages=("${build[@]}") ;;

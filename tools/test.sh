@@ -2,7 +2,8 @@
 # Checks the formatting, then builds and runs every test: the optimised
 # build, the 16-bit DOS programs in DOSBox against the optimised build's
 # programs, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the same tests built with clang, then a short run of every fuzz target.
+# the same tests built with clang, the cross targets under qemu-user, then a
+# short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/ensure-deps.sh
@@ -11,4 +12,5 @@ cmake --workflow --preset default
 cmake --workflow --preset dos
 cmake --workflow --preset asan
 cmake --workflow --preset clang
+bash tools/cross-test.sh
 bash tools/fuzz.sh

@@ -117,6 +117,9 @@ done
 # --- The example, built against the installed package --------------------------
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
+# A cross toolchain looks for packages under its own root alone: it is told
+# where the package is.
+[[ -n ${CONSOLE_RT_TOOLCHAIN_FILE:-} ]] && example_compiler+=(-Dconsole_rt_DIR="$(dirname "$config")")
 if cmake -S "$src/examples" -B "$tmp/square-cmake" "${generator[@]}" "${example_compiler[@]}" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$tmp/cmake.log" 2>&1 &&
     cmake --build "$tmp/square-cmake" >>"$tmp/cmake.log" 2>&1; then

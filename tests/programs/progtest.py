@@ -31,6 +31,30 @@ TIMEOUT = 20.0  # seconds for one run; generous for the sanitizer build
 BIN_DIR = os.environ.get("CONSOLE_RT_BIN", "")
 SANITIZE = os.environ.get("CONSOLE_RT_SANITIZE", "0") not in ("", "0", "OFF", "off", "FALSE", "false")
 
+# A cross build's binaries run under an emulator (qemu-user): its command, put
+# before every binary of the build that a test starts, and the target's
+# addr2line. Empty for a native build.
+EMULATOR = os.environ.get("CONSOLE_RT_EMULATOR", "").split()
+ADDR2LINE = os.environ.get("CONSOLE_RT_ADDR2LINE") or "addr2line"
+
+if EMULATOR and BIN_DIR:
+    _popen_init = subprocess.Popen.__init__
+
+    def _emulated_popen_init(self, args, *rest, **kw):
+        if isinstance(args, (list, tuple)) and args and \
+                os.path.abspath(str(args[0])).startswith(os.path.abspath(BIN_DIR) + os.sep):
+            args = EMULATOR + list(args)
+        _popen_init(self, args, *rest, **kw)
+
+    subprocess.Popen.__init__ = _emulated_popen_init
+
+
+def require_native(what):
+    """Skips under an emulator: `what` (a tracer, valgrind, ldd) would see the
+    emulator instead of the program."""
+    if EMULATOR:
+        raise unittest.SkipTest(f"{what} does not see through the emulator {EMULATOR[0]}")
+
 # ---------------------------------------------------------------------------
 # Binaries and texts
 
@@ -458,6 +482,7 @@ _strace_ok = None
 def require_strace():
     """Skips unless strace exists and may trace a child here."""
     global _strace_ok
+    require_native("strace")
     if _strace_ok is None:
         if shutil.which("strace") is None:
             _strace_ok = "strace is not installed"
@@ -507,9 +532,9 @@ def write_fault_on_terminal(binary, stdin, when, timeout=TIMEOUT):
 def source_line(binary, report):
     """addr2line on the byte before the reported point (inside the call).
     Returns (source path, line number, text of that line)."""
-    if shutil.which("addr2line") is None:
-        raise unittest.SkipTest("addr2line is not installed")
-    r = subprocess.run(["addr2line", "-e", binary, "%x" % (report.linear - 1)],
+    if shutil.which(ADDR2LINE) is None:
+        raise unittest.SkipTest(f"{ADDR2LINE} is not installed")
+    r = subprocess.run([ADDR2LINE, "-e", binary, "%x" % (report.linear - 1)],
                        capture_output=True, timeout=TIMEOUT, check=True)
     where = r.stdout.decode().strip().split(" (discriminator")[0]
     path, _, line = where.rpartition(":")

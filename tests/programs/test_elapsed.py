@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from progtest import (CRLF, SANITIZE, TIMEOUT, ProgramTest, Result, Terminal, cp866,  # noqa: E402
-                      inject, parse_report, report_line, require_strace,
+                      inject, parse_report, report_line, require_native, require_strace,
                       run_pipe_pieces, still_waiting, wait_blocked_in_read, write_fault_on_terminal)
 
 PROMPT = cp866("Введите число секунд k=")
@@ -305,6 +305,7 @@ class RunTime(ProgramTest):
     def test_links_libc_only(self):
         if SANITIZE:
             self.skipTest("sanitizer build links its run-time libraries")
+        require_native("ldd")
         if shutil.which("ldd") is None:
             self.skipTest("ldd is not installed")
         r = subprocess.run(["ldd", self.binary], capture_output=True, text=True, timeout=TIMEOUT)
@@ -317,6 +318,7 @@ class RunTime(ProgramTest):
     def test_no_heap_allocation(self):
         if SANITIZE:
             self.skipTest("valgrind does not run sanitizer builds")
+        require_native("valgrind")
         if shutil.which("valgrind") is None:
             self.skipTest("valgrind is not installed")
         for data in (b"3700\r\n\r\n", b"abc\r\n"):
