@@ -258,7 +258,7 @@ done
 sed -n '/^EXAMPLES$/,/^SEE ALSO$/p' "$tmp/console_rt.3.txt" | sed -n '/^ *#include/,$p' |
     sed '$d' | sed 's/^       //' >"$tmp/page_example.cpp"
 # shellcheck disable=SC2086 # the flags are words
-if g++ -std=c++20 -O2 -x c++ "$tmp/page_example.cpp" $flags -o "$tmp/page-example" 2>"$tmp/pc.log"; then
+if "$cxx" -std=c++20 -O2 -x c++ "$tmp/page_example.cpp" $flags -o "$tmp/page-example" 2>"$tmp/pc.log"; then
     run_case "$tmp/page-example" '12\r\n' 0 'n=n*n = 144\r\n'
 else
     cat "$tmp/pc.log" >&2

@@ -31,22 +31,12 @@ TIMEOUT = 20.0  # seconds for one run; generous for the sanitizer build
 BIN_DIR = os.environ.get("CONSOLE_RT_BIN", "")
 SANITIZE = os.environ.get("CONSOLE_RT_SANITIZE", "0") not in ("", "0", "OFF", "off", "FALSE", "false")
 
-# A cross build's binaries run under an emulator (qemu-user): its command, put
-# before every binary of the build that a test starts, and the target's
-# addr2line. Empty for a native build.
+# A cross build's binaries run under an emulator (qemu-user), which the test
+# run puts before every binary of the build that a test starts
+# (tests/support/emulated/sitecustomize.py); and the target's addr2line.
+# Both empty for a native build.
 EMULATOR = os.environ.get("CONSOLE_RT_EMULATOR", "").split()
 ADDR2LINE = os.environ.get("CONSOLE_RT_ADDR2LINE") or "addr2line"
-
-if EMULATOR and BIN_DIR:
-    _popen_init = subprocess.Popen.__init__
-
-    def _emulated_popen_init(self, args, *rest, **kw):
-        if isinstance(args, (list, tuple)) and args and \
-                os.path.abspath(str(args[0])).startswith(os.path.abspath(BIN_DIR) + os.sep):
-            args = EMULATOR + list(args)
-        _popen_init(self, args, *rest, **kw)
-
-    subprocess.Popen.__init__ = _emulated_popen_init
 
 
 def require_native(what):
