@@ -16,11 +16,12 @@ foreach(program elapsed circle scholarship)
   endif()
 endforeach()
 
-# console_rt needs the POSIX platform layer at link time. Installed, the layer is
+# console_rt needs the platform layer at link time. Installed, the layer is
 # libconsole_rt_dos.a (console_rt::dos), and console_rt::console_rt pulls it in
 # after itself. In the build tree nothing changes: there each executable picks
-# its platform layer (the programs dos_posix, the unit tests the test double).
-set_target_properties(dos_posix PROPERTIES OUTPUT_NAME console_rt_dos EXPORT_NAME dos)
+# its platform layer (the programs dos_posix or dos_win32, the unit tests the
+# test double).
+set_target_properties(${CONSOLE_RT_PLATFORM} PROPERTIES OUTPUT_NAME console_rt_dos EXPORT_NAME dos)
 target_link_libraries(console_rt INTERFACE "$<INSTALL_INTERFACE:console_rt::dos>")
 # A consumer's main block keeps one code location per check site, as the
 # programs' do: under clang the entries' declarations see to it, and a GCC
@@ -36,9 +37,9 @@ else()
 endif()
 # The headers use C++20 (consteval, defaulted comparisons).
 target_compile_features(console_rt INTERFACE cxx_std_20)
-target_compile_features(dos_posix INTERFACE cxx_std_20)
+target_compile_features(${CONSOLE_RT_PLATFORM} INTERFACE cxx_std_20)
 
-install(TARGETS console_rt dos_posix EXPORT console_rtTargets
+install(TARGETS console_rt ${CONSOLE_RT_PLATFORM} EXPORT console_rtTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/console_rt)
 
@@ -83,7 +84,7 @@ install(FILES CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Installs into a temporary prefix, builds and runs the example against it and
 # lints the manual pages. A sanitizer build's library needs the sanitizer
 # run-time in every consumer, so that build skips it.
-if(CONSOLE_RT_TESTS AND NOT CONSOLE_RT_SANITIZE)
+if(CONSOLE_RT_TESTS AND NOT CONSOLE_RT_SANITIZE AND NOT WIN32)
   add_test(NAME install_check
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_install.sh ${PROJECT_BINARY_DIR})
   # The example is built with this build's compiler, and run as its tests are.

@@ -37,6 +37,8 @@ SANITIZE = os.environ.get("CONSOLE_RT_SANITIZE", "0") not in ("", "0", "OFF", "o
 # Both empty for a native build.
 EMULATOR = os.environ.get("CONSOLE_RT_EMULATOR", "").split()
 ADDR2LINE = os.environ.get("CONSOLE_RT_ADDR2LINE") or "addr2line"
+# A Windows build's binaries end in .exe.
+EXE_SUFFIX = os.environ.get("CONSOLE_RT_EXE_SUFFIX", "")
 
 
 def require_native(what):
@@ -50,7 +52,7 @@ def require_native(what):
 
 
 def program_path(name):
-    return os.path.join(BIN_DIR, "programs", name)
+    return os.path.join(BIN_DIR, "programs", name + EXE_SUFFIX)
 
 
 def require_program(name):
@@ -519,12 +521,26 @@ def write_fault_on_terminal(binary, stdin, when, timeout=TIMEOUT):
 # Locations to source lines
 
 
+def image_base(binary):
+    """Where the linker placed the image: 0 for ELF (locations are file
+    addresses), the preferred ImageBase from a PE header."""
+    with open(binary, "rb") as f:
+        head = f.read(4096)
+    if head[:2] != b"MZ":
+        return 0
+    pe = int.from_bytes(head[0x3C:0x40], "little")
+    optional = pe + 24
+    if int.from_bytes(head[optional:optional + 2], "little") == 0x20B:  # PE32+
+        return int.from_bytes(head[optional + 24:optional + 32], "little")
+    return int.from_bytes(head[optional + 28:optional + 32], "little")
+
+
 def source_line(binary, report):
     """addr2line on the byte before the reported point (inside the call).
     Returns (source path, line number, text of that line)."""
     if shutil.which(ADDR2LINE) is None:
         raise unittest.SkipTest(f"{ADDR2LINE} is not installed")
-    r = subprocess.run([ADDR2LINE, "-e", binary, "%x" % (report.linear - 1)],
+    r = subprocess.run([ADDR2LINE, "-e", binary, "%x" % (image_base(binary) + report.linear - 1)],
                        capture_output=True, timeout=TIMEOUT, check=True)
     where = r.stdout.decode().strip().split(" (discriminator")[0]
     path, _, line = where.rpartition(":")

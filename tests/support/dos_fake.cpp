@@ -5,7 +5,14 @@
 
 #include "rt/frame.h"
 
+// The image's first byte, as the linker names it.
+#if defined(_WIN32)
+extern "C" char __ImageBase;
+#define image_start __ImageBase
+#else
 extern "C" char __executable_start;
+#define image_start __executable_start
+#endif
 
 namespace {
 
@@ -280,5 +287,5 @@ void dos_set_vectors(const DosVectors& v) {
 }
 
 uintptr_t dos_image_base() {
-    return reinterpret_cast<uintptr_t>(&__executable_start);
+    return reinterpret_cast<uintptr_t>(&image_start);
 }

@@ -1,0 +1,77 @@
+// The event vectors, the break key and the divide-error trap.
+//
+// The break key: the console calls on_console_event in a thread of its own.
+// With a break vector in place it records the break and ends a read that
+// the main thread waits in; the main thread then calls the vector at a safe
+// point (before a read, after a read or a complete write), so nothing that
+// was handed to a write is lost. Without one, the system's default (the end
+// of the process) follows, after the code pages are put back.
+//
+// The divide error: a vectored exception handler sees the trap first, on the
+// faulting thread, and calls the vector with the faulting instruction.
+#include "dos/win32/layer.h"
+
+DosVectors win32_vectors{};
+std::atomic<bool> win32_break_pending{false};
+std::atomic<bool> win32_waiting_read{false};
+HANDLE win32_main_thread = nullptr;
+
+namespace {
+
+BOOL WINAPI on_console_event(DWORD event) {
+    if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && win32_vectors.break_key) {
+        win32_break_pending.store(true);
+        // A cancel that comes before the read has begun is lost, so it is
+        // repeated while the read waits and the break is not yet taken.
+        for (int i = 0; i < 1000 && win32_break_pending.load() && win32_waiting_read.load(); ++i) {
+            CancelSynchronousIo(win32_main_thread);
+            Sleep(2);
+        }
+        return TRUE;
+    }
+    win32_restore_console_code_pages();
+    return FALSE;
+}
+
+LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
+    DWORD code = info->ExceptionRecord->ExceptionCode;
+    const bool divide = code == EXCEPTION_INT_DIVIDE_BY_ZERO || code == EXCEPTION_INT_OVERFLOW;
+    if (divide && win32_vectors.divide_error)
+        win32_vectors.divide_error(info->ExceptionRecord->ExceptionAddress);
+    // Anything else that ends the process: the console gets its code pages back.
+    if ((code & 0xC0000000u) == 0xC0000000u) win32_restore_console_code_pages();
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+} // namespace
+
+bool win32_take_break() {
+    if (win32_vectors.break_key == nullptr || !win32_break_pending.exchange(false)) return false;
+    win32_vectors.break_key();
+    return true;
+}
+
+void win32_await_break() {
+    for (int i = 0; i < 100 && !win32_break_pending.load(); ++i)
+        Sleep(1);
+}
+
+uint16_t win32_critical(uint8_t function, uint16_t device_error) {
+    if (win32_vectors.critical_error) return win32_vectors.critical_error(function, device_error);
+    return dos_err_general_failure;
+}
+
+void win32_install_event_handlers() {
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+    AddVectoredExceptionHandler(1, on_exception);
+}
+
+void dos_get_vectors(DosVectors& out) {
+    out = win32_vectors;
+}
+
+void dos_set_vectors(const DosVectors& v) {
+    win32_vectors = v;
+    // A break still recorded when the vector goes is dropped.
+    if (v.break_key == nullptr) win32_break_pending.store(false);
+}

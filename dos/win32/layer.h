@@ -1,0 +1,72 @@
+// State and helpers shared by the files of the Win32 layer.
+//
+// Handles: DOS handles 0 to 2 are the standard handles, asked of the system on
+// every request (a closed one reads and writes as an invalid handle); named
+// files get handles from 5 up, kept in a small table; 3 and 4 are never
+// handed out.
+//
+// Breaks: the console's control handler runs in a thread of its own. It only
+// records the break and, when the main thread waits in a read, cancels that
+// read; the main thread takes the break at a safe point of its request.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "dos/dos.h"
+
+// The system's names of DOS handles 0 to 2.
+constexpr DWORD win32_std_ids[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+
+// The Windows handle behind a DOS handle; false when there is none.
+bool win32_handle(DosHandle h, HANDLE& out);
+
+// Named files: DOS handle win32_first_file + i is win32_files[i].
+constexpr DosHandle win32_first_file = 5;
+constexpr unsigned win32_file_slots = 20;
+extern HANDLE win32_files[win32_file_slots];
+
+// What a failed Windows request means to a DOS program.
+struct Win32Failure {
+    enum Kind : uint8_t {
+        code,        // fail with the DOS error number `number`
+        device,      // a device failed: device error `number`
+        io_fault,    // a device failed: a read or write fault, as the request was
+        disk_full,   // a short count on a file, a write fault elsewhere
+        pipe_closed, // the other end of a pipe has gone
+    } kind;
+    uint16_t number;
+};
+Win32Failure win32_failure_of(DWORD error);
+uint16_t win32_dos_error(DWORD error); // win32_failure_of for a request with no device
+
+// The critical-error vector's answer for a device failure (general failure
+// when none is installed).
+uint16_t win32_critical(uint8_t function, uint16_t device_error);
+
+// The vectors that dos_get_vectors reports.
+extern DosVectors win32_vectors;
+
+// Set by the control handler when a break is typed and a break vector is in place.
+extern std::atomic<bool> win32_break_pending;
+// True while the main thread is inside a read that a break should cancel.
+extern std::atomic<bool> win32_waiting_read;
+// The main thread, for CancelSynchronousIo from the control handler.
+extern HANDLE win32_main_thread;
+
+// Takes a recorded break: calls the break vector. Returns true when it did
+// and the vector returned.
+bool win32_take_break();
+// Waits a little for a break that the console has already acted on (a read
+// that ended empty) but whose handler thread has not yet run.
+void win32_await_break();
+
+// The console's code pages: 866 for the run when a standard handle is a
+// console, and back to what they were on every way out.
+void win32_use_console_code_pages();
+void win32_restore_console_code_pages();
+
+// Installs the control handler and the exception handler (once, at start).
+void win32_install_event_handlers();

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine, quietly, with the caller's standard
+# handles and exit code: wine-run.sh program.exe [arguments]
+# wine-run.sh --start makes the prefix and starts its server; --stop stops it.
+#
+# The prefix is $CONSOLE_RT_WINEPREFIX (the test run puts it in the build
+# directory), else one under $TMPDIR; it is made on first use, under a lock,
+# so that parallel runs share it. The wine server is started here with its
+# standard handles on /dev/null: a server started by the program's own wine
+# would keep the caller's pipes open after the program has ended.
+set -euo pipefail
+
+export WINEPREFIX="${CONSOLE_RT_WINEPREFIX:-${TMPDIR:-/tmp}/console_rt-wine-$(id -u)}"
+export WINEDEBUG=-all
+# No Mono or Gecko installers on the first start; no debugger, which would
+# turn a crash into exit code 0.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+
+# Debian keeps wine64 and its server in Wine's own library folder.
+find_tool() {
+  local name
+  for name in "$@"; do
+    if command -v "$name" >/dev/null; then command -v "$name"; return; fi
+    if [ -x "/usr/lib/wine/$name" ]; then echo "/usr/lib/wine/$name"; return; fi
+  done
+  echo "wine-run.sh: none of $* found (tools/ensure-deps.sh installs wine64)" >&2
+  exit 127
+}
+wine=$(find_tool wine64 wine)
+server=$(find_tool wineserver64 wineserver)
+
+if [ "${1:-}" = --stop ]; then
+  "$server" -k 2>/dev/null || true
+  exit 0
+fi
+
+mkdir -p "$WINEPREFIX"
+{
+  flock 9
+  if ! "$server" -k0 2>/dev/null; then
+    "$server" -p60 </dev/null >/dev/null 2>&1 9>&- || true
+    # The first start makes the prefix; later ones start its services. Neither
+    # may keep the lock (fd 9) or the caller's handles.
+    "$wine" wineboot.exe </dev/null >/dev/null 2>&1 9>&- || true
+  fi
+} 9>"$WINEPREFIX.lock"
+
+if [ "${1:-}" = --start ]; then exit 0; fi
+exec "$wine" "$@"
