@@ -1,0 +1,84 @@
+"""One program's own test tables (tests/programs), run on the Windows build
+under Wine, and the faults of the standard handles that Wine can produce,
+each with its code.
+
+    test_wine_programs.py PROGRAM [unittest options]
+
+The environment names the build, the Wine starter and the binaries' suffix
+(see progtest).
+"""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
+import test_circle  # noqa: E402
+import test_elapsed  # noqa: E402
+import test_scholarship  # noqa: E402
+from progtest import ProgramTest, report_line  # noqa: E402
+
+MODULES = {"elapsed": test_elapsed, "circle": test_circle, "scholarship": test_scholarship}
+
+# What does not apply here: descriptors left non-blocking (a POSIX matter),
+# write faults that strace injects into a terminal, and the streams' POSIX
+# faults (errno numbers, file size limits), whose Windows forms FaultCodes
+# covers.
+NOT_UNDER_WINE = {
+    "test_non_blocking_pipes", "test_every_check_has_its_own_location",
+    "test_every_site_has_its_own_location", "test_each_answer_has_its_own_check",
+    "test_stream_faults",
+}
+
+# program -> (input that runs to the end, input with a malformed first
+# number, what is written before the first read)
+RUNS = {
+    "elapsed": (b"3700\r\n\r\n", b"abc\r\n", test_elapsed.PROMPT),
+    "circle": (test_circle.lines(3, 4, 5, 0), test_circle.lines("abc", 4, 5, 0), test_circle.FIRST + b"x1="),
+    "scholarship": (b"4.5\r\n\r\n", b"abc\r\n", test_scholarship.PROMPT),
+}
+
+
+class FaultCodes(ProgramTest):
+    PROGRAM = None  # set by main
+
+    def test_standard_handle_faults(self):
+        good, bad, before_read = RUNS[self.PROGRAM]
+        read_check = self.assertFails(self.run_program(bad), before_read, 106).location
+        cases = [
+            # Wine gives a closed standard input's descriptor to a directory
+            # of its own, so both read as one: invalid function.
+            ("stdin closed", dict(stdin_kind="closed"), before_read + report_line(1, read_check), 1),
+            ("stdin a directory", dict(stdin_kind="dir"), before_read + report_line(1, read_check), 1),
+            ("stdout closed: invalid handle", dict(stdout_kind="closed"), b"", 6),
+            ("stdout /dev/full: a device, write fault", dict(stdout_kind="/dev/full"), b"", 160),
+            ("reader gone: write fault", dict(stdout_kind="broken-pipe"), b"", 160),
+            ("stdout /dev/null", dict(stdout_kind="/dev/null"), b"", 0),
+        ]
+        for name, options, out, rc in cases:
+            with self.subTest(name):
+                r = self.run_program(good, **options)
+                self.assertBytes(out, r.out, "standard output", f"({name})")
+                self.assertEqual(rc, r.rc, f"{self.PROGRAM} ({name}): exit code; {r!r}")
+                self.assertEqual(b"", r.err, f"{self.PROGRAM} ({name}): standard error")
+
+
+def suite(program):
+    loader = unittest.TestLoader()
+    module = MODULES[program]
+    tests = unittest.TestSuite()
+    for cls in (module.RedirectedFiles, module.Locations):
+        for name in loader.getTestCaseNames(cls):
+            if name not in NOT_UNDER_WINE:
+                tests.addTest(cls(name))
+    FaultCodes.PROGRAM = program
+    tests.addTests(loader.loadTestsFromTestCase(FaultCodes))
+    return tests
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or sys.argv[1] not in MODULES:
+        sys.exit(f"usage: {sys.argv[0]} {{{','.join(MODULES)}}} [unittest options]")
+    program = sys.argv.pop(1)
+    result = unittest.TextTestRunner(verbosity=1).run(suite(program))
+    sys.exit(0 if result.wasSuccessful() else 1)
