@@ -36,6 +36,8 @@ tests=(
     g++-aarch64-linux-gnu
     g++-arm-linux-gnueabihf
     g++-s390x-linux-gnu
+    g++-mingw-w64-x86-64-posix
+    wine64
 )
 case ${1:-all} in
 build) packages=("${build[@]}") ;;

@@ -2,8 +2,9 @@
 # Checks the formatting, then builds and runs every test: the optimised
 # build, the 16-bit DOS programs in DOSBox against the optimised build's
 # programs, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the same tests built with clang, the cross targets under qemu-user, then a
-# short run of every fuzz target.
+# the same tests built with clang, the cross targets under qemu-user, the
+# Windows build with its tests under Wine, then a short run of every fuzz
+# target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/ensure-deps.sh
@@ -13,4 +14,5 @@ cmake --workflow --preset dos
 cmake --workflow --preset asan
 cmake --workflow --preset clang
 bash tools/cross-test.sh
+cmake --workflow --preset windows
 bash tools/fuzz.sh

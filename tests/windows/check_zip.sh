@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Makes the Windows zip with cpack and checks what a user gets from it: the
+# three programs, the library and its platform layer, the headers and the
+# README; and that the example program builds from the zip alone (its
+# headers and libraries, MinGW-w64) and runs under Wine.
+#
+# Usage: check_zip.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+    failures=$((failures + 1))
+    echo "FAIL: $*" >&2
+}
+
+if ! (cd "$build" && cpack -G ZIP -B "$tmp/out" >"$tmp/cpack.log" 2>&1); then
+    cat "$tmp/cpack.log" >&2
+    echo "FAIL: cpack" >&2
+    exit 1
+fi
+zip=$(find "$tmp/out" -maxdepth 1 -name '*.zip' -print -quit)
+[[ -n $zip ]] || { echo "FAIL: no zip made" >&2; exit 1; }
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$tmp/unzipped"
+root=$(find "$tmp/unzipped" -mindepth 1 -maxdepth 1 -type d -print -quit)
+
+for f in bin/elapsed.exe bin/circle.exe bin/scholarship.exe lib/libconsole_rt.a \
+         lib/libconsole_rt_dos.a include/console_rt/rt/frame.h include/console_rt/dos/dos.h \
+         include/console_rt/real6/real6.h README.txt; do
+    [[ -f $root/$f ]] || fail "$f is not in the zip"
+done
+
+if x86_64-w64-mingw32-g++-posix -std=c++20 -O2 "$src/examples/square.cpp" -I"$root/include/console_rt" \
+       -L"$root/lib" -lconsole_rt -lconsole_rt_dos -static -o "$tmp/square.exe" 2>"$tmp/build.log"; then
+    out=$(printf '25\r\n' | "$src/tools/wine-run.sh" "$tmp/square.exe" | tr -d '\r')
+    [[ $out == *"n*n = 625"*"root of n < 10"* ]] || fail "square.exe from the zip wrote: $out"
+else
+    cat "$tmp/build.log" >&2
+    fail "the example does not build from the zip"
+fi
+for p in elapsed circle scholarship; do
+    cmp -s "$root/bin/$p.exe" "$build/programs/$p.exe" || fail "bin/$p.exe is not the built one"
+done
+
+exit $((failures > 0))
