@@ -15,4 +15,5 @@ cmake --workflow --preset asan
 cmake --workflow --preset clang
 bash tools/cross-test.sh
 cmake --workflow --preset windows
+CONSOLE_RT_WINEPREFIX=$PWD/build/windows/wine-prefix tools/wine-run.sh --stop
 bash tools/fuzz.sh

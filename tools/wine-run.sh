@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, quietly, with the caller's standard
 # handles and exit code: wine-run.sh program.exe [arguments]
-# wine-run.sh --start makes the prefix and starts its server; --stop stops it.
+# wine-run.sh --start makes the prefix and starts its server; --stop stops it
+# (it stops by itself two minutes after the last program has ended; a wine
+# that meets a server as it stops would fail to start).
 #
 # The prefix is $CONSOLE_RT_WINEPREFIX (the test run puts it in the build
 # directory), else one under $TMPDIR; it is made on first use, under a lock,
@@ -38,7 +40,7 @@ mkdir -p "$WINEPREFIX"
 {
   flock 9
   if ! "$server" -k0 2>/dev/null; then
-    "$server" -p60 </dev/null >/dev/null 2>&1 9>&- || true
+    "$server" -p120 </dev/null >/dev/null 2>&1 9>&- || true
     # The first start makes the prefix; later ones start its services. Neither
     # may keep the lock (fd 9) or the caller's handles.
     "$wine" wineboot.exe </dev/null >/dev/null 2>&1 9>&- || true

@@ -8,7 +8,9 @@
 // of the process) follows, after the code pages are put back.
 //
 // The divide error: a vectored exception handler sees the trap first, on the
-// faulting thread, and calls the vector with the faulting instruction.
+// faulting thread, and calls the vector with the faulting instruction
+// (EXCEPTION_INT_OVERFLOW is the one quotient that does not fit,
+// -2147483648 / -1).
 #include "dos/win32/layer.h"
 
 DosVectors win32_vectors{};
@@ -35,12 +37,19 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
     DWORD code = info->ExceptionRecord->ExceptionCode;
-    const bool divide = code == EXCEPTION_INT_DIVIDE_BY_ZERO || code == EXCEPTION_INT_OVERFLOW;
-    if (divide && win32_vectors.divide_error)
+    if ((code == EXCEPTION_INT_DIVIDE_BY_ZERO || code == EXCEPTION_INT_OVERFLOW) &&
+        win32_vectors.divide_error)
         win32_vectors.divide_error(info->ExceptionRecord->ExceptionAddress);
-    // Anything else that ends the process: the console gets its code pages back.
-    if ((code & 0xC0000000u) == 0xC0000000u) win32_restore_console_code_pages();
     return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Any other fault ends the process: the console gets its code pages back
+// first, then the filter in place before (the C start-up's) decides.
+LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
+
+LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
+    win32_restore_console_code_pages();
+    return previous_filter ? previous_filter(info) : EXCEPTION_CONTINUE_SEARCH;
 }
 
 } // namespace
@@ -64,6 +73,7 @@ uint16_t win32_critical(uint8_t function, uint16_t device_error) {
 void win32_install_event_handlers() {
     SetConsoleCtrlHandler(on_console_event, TRUE);
     AddVectoredExceptionHandler(1, on_exception);
+    previous_filter = SetUnhandledExceptionFilter(on_unhandled_exception);
 }
 
 void dos_get_vectors(DosVectors& out) {

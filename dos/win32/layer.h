@@ -10,6 +10,12 @@
 // read; the main thread takes the break at a safe point of its request.
 #pragma once
 
+// The layer is built without floating-point registers, as the run-time is.
+// The one inline function of <windows.h> that needs them (a store fence
+// through an SSE instruction) is marked as defined already, so that the
+// header leaves it out; nothing here uses it.
+#define __INTRINSIC_DEFINED___faststorefence
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <atomic>

@@ -1,7 +1,8 @@
-"""elapsed on a console under Wine (Wine's console on a pseudo-terminal,
+"""The programs on a console under Wine (Wine's console on a pseudo-terminal,
 which shows the console's text as UTF-8): the code page 866 text shows as
-Russian, a typed line ends at Enter, and Ctrl-C ends the run with 255 and no
-report, writing what waited in the buffer."""
+Russian, a typed line ends at Enter, Ctrl-C ends the run with 255 and no
+report, writing what waited in the buffer, and the console's own code pages
+are back after every way out."""
 
 import os
 import re
@@ -16,21 +17,23 @@ from progtest import TIMEOUT, Terminal, Timeout, command, require_program  # noq
 from test_elapsed import PROMPT, dialogue  # noqa: E402
 
 ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
+FORWARD = re.compile(rb"\x1b\[K\x1b\[(\d*)C")  # how Wine's console draws blanks at a line's end
 
 
 class Console(Terminal):
     """The program on Wine's console. The terminal neither echoes nor turns
     CR into LF: what shows is the console's own echo, and CR is Enter."""
 
-    def __init__(self, binary, stdout="tty"):
-        super().__init__(command(binary), stdout=stdout)
+    def __init__(self, argv, stdout="tty"):
+        super().__init__(command(argv[0]) + argv[1:], stdout=stdout)
         attrs = termios.tcgetattr(self.master)
         attrs[0] &= ~termios.ICRNL
         attrs[3] &= ~termios.ECHO
         termios.tcsetattr(self.master, termios.TCSANOW, attrs)
 
     def text(self):
-        return ESCAPES.sub(b"", self.screen).decode("utf-8", "replace")
+        blanks = FORWARD.sub(lambda m: b" " * int(m.group(1) or 1), self.screen)
+        return ESCAPES.sub(b"", blanks).decode("utf-8", "replace")
 
     def wait_for(self, text, timeout=TIMEOUT):
         deadline = time.monotonic() + timeout
@@ -51,7 +54,7 @@ class OnWinesConsole(unittest.TestCase):
         cls.binary = require_program("elapsed")
 
     def test_session(self):
-        with Console(self.binary) as c:
+        with Console([self.binary]) as c:
             c.wait_for("Введите число секунд k=")
             c.type(b"3700\r")
             c.wait_for("Прошло 1 часов и 61 минут\r\n")
@@ -71,7 +74,7 @@ class OnWinesConsole(unittest.TestCase):
         for stdout, typed, written in cases:
             with self.subTest(stdout=stdout, typed=typed), tempfile.TemporaryDirectory() as tmp:
                 path = os.path.join(tmp, "stdout")
-                with Console(self.binary, stdout=path if stdout == "file" else "tty") as c:
+                with Console([self.binary], stdout=path if stdout == "file" else "tty") as c:
                     c.type(typed)
                     c.waiting_read()
                     c.type(b"\x03")
@@ -81,6 +84,27 @@ class OnWinesConsole(unittest.TestCase):
                 if written is not None:
                     with open(path, "rb") as f:
                         self.assertEqual(written, f.read(), "standard output after Ctrl-C")
+
+    def test_code_pages_restored(self):
+        # program, input, exit code, what the console shows of its run
+        windows = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "windows")
+        divide = os.path.join(windows, "divide_overflow.exe")
+        cases = [
+            (self.binary, b"3700\r\n\r\n", 0, "Прошло 1 часов и 61 минут"),
+            (self.binary, b"abc\r\n", 106, "Введите число секунд k=Runtime error 106 at "),
+            (divide, b"1 0\r\n", 200, "Runtime error 200 at "),
+        ]
+        for program, stdin, code, shown in cases:
+            with self.subTest(program=os.path.basename(program), stdin=stdin), \
+                    tempfile.NamedTemporaryFile() as f:
+                f.write(stdin)
+                f.flush()
+                with Console([os.path.join(windows, "console_pages.exe"), "Z:" + program, "Z:" + f.name]) as c:
+                    self.assertEqual(0, c.finish())
+                text = c.text()
+                self.assertTrue(text.startswith("before 437 437\r\n"), text)
+                self.assertIn(shown, text)
+                self.assertTrue(text.endswith(f"after 437 437\r\nexit {code}\r\n"), text)
 
 
 if __name__ == "__main__":
