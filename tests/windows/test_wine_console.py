@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
-from progtest import TIMEOUT, Terminal, Timeout, command, require_program  # noqa: E402
+from progtest import TIMEOUT, Terminal, Timeout, require_program  # noqa: E402
 from test_elapsed import PROMPT, dialogue  # noqa: E402
 
 ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
@@ -25,7 +25,7 @@ class Console(Terminal):
     CR into LF: what shows is the console's own echo, and CR is Enter."""
 
     def __init__(self, argv, stdout="tty"):
-        super().__init__(command(argv[0]) + argv[1:], stdout=stdout)
+        super().__init__(argv, stdout=stdout)
         attrs = termios.tcgetattr(self.master)
         attrs[0] &= ~termios.ICRNL
         attrs[3] &= ~termios.ECHO

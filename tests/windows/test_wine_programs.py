@@ -24,11 +24,7 @@ MODULES = {"elapsed": test_elapsed, "circle": test_circle, "scholarship": test_s
 # write faults that strace injects into a terminal, and the streams' POSIX
 # faults (errno numbers, file size limits), whose Windows forms FaultCodes
 # covers.
-NOT_UNDER_WINE = {
-    "test_non_blocking_pipes", "test_every_check_has_its_own_location",
-    "test_every_site_has_its_own_location", "test_each_answer_has_its_own_check",
-    "test_stream_faults",
-}
+NOT_UNDER_WINE = {"test_stream_faults"}
 
 # program -> (input that runs to the end, input with a malformed first
 # number, what is written before the first read)
