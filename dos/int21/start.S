@@ -19,10 +19,10 @@ _start:
     rep stosb
     movl $__stack_top, %esp
     xorl %ebp, %ebp
-    calll program_main_entry
+    calll program_main_entry    // main, named by the linker script
     movzbl %al, %eax
     pushl %eax
-    calll _Z8dos_exith
+    calll _Z8dos_exith          // dos_exit(uint8_t): restores the vectors, 4Ch
 1:
     movw $0x4C08, %ax
     int $0x21
