@@ -52,15 +52,4 @@ constexpr Outcome add_bits(uint64_t a, uint64_t b) {
     return round_pack(q & sign_mask, normalise_carry(w << s, exponent_of(q) - s));
 }
 
-// a + b for two positive values: add_bits without the sign cases. Its one
-// caller, the square root, adds values that are close, on the path that
-// decides its speed: a branch there, well predicted, costs less than a mask.
-constexpr Outcome add_positive_bits(uint64_t a, uint64_t b) {
-    const bool a_smaller = exponent_of(a) <= exponent_of(b);
-    const uint64_t p = a_smaller ? a : b;
-    const uint64_t q = a_smaller ? b : a;
-    return round_pack(
-        0, add_below(window_of(q), exponent_of(q), window_of(p), exponent_of(q) - exponent_of(p)));
-}
-
 } // namespace real6_detail

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "real6/detail/real6_window.h"
 
@@ -43,7 +45,13 @@ constexpr Real6Result result_of(Outcome o) {
     if constexpr (std::endian::native == std::endian::little) {
         static_assert(sizeof(Real6Result) == sizeof(Outcome) &&
                       offsetof(Real6Result, overflow) == 6);
-        return std::bit_cast<Real6Result>(o);
+        if (std::is_constant_evaluated()) return std::bit_cast<Real6Result>(o);
+        // g++ 12 stores a bit_cast record to the stack at every copy on its
+        // way to the caller, long after the last reader; a copied word it
+        // keeps in a register.
+        Real6Result r;
+        std::memcpy(&r, &o, sizeof r);
+        return r;
     }
 #endif
     return {real6_of_bits(o), (o & overflow_outcome) != 0};
