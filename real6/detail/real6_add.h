@@ -34,16 +34,17 @@ constexpr Outcome add_bits(uint64_t a, uint64_t b) {
     if (exponent_of(b) == 0) return a;
     if (exponent_of(a) == 0) return b;
     // p has the smaller exponent byte; on a draw p is a.
-    const uint64_t b_smaller =
-        static_cast<uint64_t>(int64_t{(exponent_of(b) - exponent_of(a)) >> 31});
-    const uint64_t p = a ^ ((a ^ b) & b_smaller);
-    const uint64_t q = p ^ a ^ b;
-    const int d = exponent_of(q) - exponent_of(p);
-    const uint64_t subtract = (a ^ b) >> 47; // 1 for different signs
+    const int64_t distance = int64_t{exponent_of(b)} - int64_t{exponent_of(a)};
+    const uint64_t b_smaller = static_cast<uint64_t>(distance >> 63);
+    const uint64_t differ = a ^ b;
+    const uint64_t p = a ^ (differ & b_smaller);
+    const uint64_t q = b ^ (differ & b_smaller);
+    const uint64_t d = (static_cast<uint64_t>(distance) ^ b_smaller) - b_smaller;
+    const uint64_t subtract = differ >> 47; // 1 for different signs
     if (subtract != 0 && d <= 1) [[unlikely]]
-        return cancelling_sum_bits(p, q, d);
-    const uint64_t in_reach = 0 - uint64_t{d < 41}; // out of reach, w is wq
-    const uint64_t wp = (window_of(p) >> (d & 63)) & in_reach;
+        return cancelling_sum_bits(p, q, static_cast<int>(d));
+    // Out of reach, wp shifts out whole: w is wq.
+    const uint64_t wp = window_of(p) >> (d < 41 ? d : 63);
     // A difference lies in [2^46, 2^48) and a sum in [2^47, 2^49): a difference
     // doubled is in the sum's range, and the bit that normalise_carry may then
     // drop is the 0 that doubling brought in.
