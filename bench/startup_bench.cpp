@@ -1,7 +1,8 @@
-// A whole run as a process: elapsed with input and output redirected to files,
-// beside a minimal program that makes the same system calls. Each iteration
-// spawns the program and waits for it; the peak resident memory of the child
-// is reported as a counter (KiB).
+// A whole run as a process, input and output redirected to files: elapsed,
+// and circle with its two square roots, beside a minimal program that makes
+// the system calls of an elapsed run. Each iteration spawns the program and
+// waits for it; the peak resident memory of the child is reported as a
+// counter (KiB).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -23,10 +24,11 @@ std::string dir_of_self() {
     return p.substr(0, p.rfind('/'));
 }
 
-void spawn_run(benchmark::State& state, const std::string& program) {
+void spawn_run(benchmark::State& state, const std::string& program,
+               const std::string& input = "3700\r\n\r\n") {
     const std::string in = "/tmp/console_rt_startup_in." + std::to_string(getpid());
     int fd = open(in.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    (void)!write(fd, "3700\r\n\r\n", 8);
+    (void)!write(fd, input.data(), input.size());
     close(fd);
     long max_rss = 0;
     for (auto _ : state) {
@@ -54,11 +56,16 @@ void spawn_run(benchmark::State& state, const std::string& program) {
 void BM_elapsed_run(benchmark::State& state) {
     spawn_run(state, dir_of_self() + "/../programs/elapsed");
 }
+// circle: two points, two square roots, then the closing Enter.
+void BM_circle_run(benchmark::State& state) {
+    spawn_run(state, dir_of_self() + "/../programs/circle", "3\r\n4\r\n5\r\n0\r\n\r\n");
+}
 void BM_minimal_run(benchmark::State& state) {
     spawn_run(state, dir_of_self() + "/minimal_program");
 }
 
 BENCHMARK(BM_elapsed_run)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_circle_run)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_minimal_run)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
