@@ -133,7 +133,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
                             {"sqrt", 12.9, 1.0}, {"sqrt_chain", 0, 0}};
         constexpr double soft_run_double_div_ns = 1.4;
         const auto div = ns_per_op.find("double_div");
-        const double scale = div == ns_per_op.end() ? 1 : div->second / soft_run_double_div_ns;
+        const bool scaled = div != ns_per_op.end(); // not when double_div was left out
+        const double scale = scaled ? div->second / soft_run_double_div_ns : 1;
         std::printf("\n%-10s %9s %9s %8s %9s %8s %8s %6s\n", "operation", "real6 ns", "double ns",
                     "/double", "soft ns", "/soft", "/scaled", "goal");
         for (const Row& row : rows) {
@@ -142,9 +143,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (r == ns_per_op.end() || d == ns_per_op.end()) continue;
             std::printf("%-10s %9.2f %9.2f %7.1fx", row.name, r->second, d->second,
                         r->second / d->second);
-            if (row.soft_ns > 0)
+            if (row.soft_ns > 0 && scaled)
                 std::printf(" %9.1f %8.2f %8.2f %6.2f", row.soft_ns, r->second / row.soft_ns,
                             r->second / (row.soft_ns * scale), row.goal);
+            else if (row.soft_ns > 0)
+                std::printf(" %9.1f %8.2f %8s %6.2f", row.soft_ns, r->second / row.soft_ns, "-",
+                            row.goal);
             std::printf("\n");
         }
         const auto chain = ns_per_op.find("real6_sqrt_chain");
