@@ -74,6 +74,10 @@ uint16_t cut_here(HANDLE w) {
     return 0;
 }
 
+// A console said end of data (an empty read that was no break): from then on
+// it is at its end, as a file is, and is not asked again.
+bool console_at_end[3] = {};
+
 struct CodePages {
     bool saved;
     UINT input, output;
@@ -96,7 +100,7 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
     got = 0;
     HANDLE w;
     if (!win32_handle(h, w)) return dos_err_invalid_handle;
-    if (n == 0) return 0;
+    if (n == 0 || (h <= 2 && console_at_end[h])) return 0;
     for (;;) {
         DWORD r = 0;
         BOOL ok;
@@ -106,12 +110,15 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
             ok = ReadFile(w, buf, n, &r, nullptr);
             if (!ok) error = GetLastError();
         }
-        // A break ends a console read early: empty, or cancelled by the
-        // control handler. Either way it is the break, not the end of data.
-        const bool cut_short =
-            (!ok && error == ERROR_OPERATION_ABORTED) || (ok && r == 0 && is_console(w));
-        if (cut_short) win32_await_break();
-        if (win32_take_break() && cut_short) continue; // the vector returned: read again
+        // A console read ends empty for a break (the control handler's
+        // thread may not have run yet) and for Ctrl-Z at the start of a line;
+        // one that the handler cancelled fails as aborted. A break is waited
+        // for a little; without one, an empty console read is the end of data.
+        const bool empty_console = ok && r == 0 && is_console(w);
+        const bool maybe_break = empty_console || (!ok && error == ERROR_OPERATION_ABORTED);
+        if (maybe_break) win32_await_break();
+        if (win32_take_break() && maybe_break) continue; // the vector returned: read again
+        if (empty_console && h <= 2) console_at_end[h] = true;
         if (ok) {
             got = static_cast<uint16_t>(r);
             return 0;

@@ -42,10 +42,19 @@ class Console(Terminal):
                 raise Timeout(f"console: waited for {text!r}, screen {self.text()!r}")
 
     def waiting_read(self):
-        """Types a letter and waits for the console's echo of it: the echo
-        comes only while the program waits in a read."""
-        self.type(b"q")
-        self.wait_for("q")
+        """Types a blank and waits for the console's echo of it: the echo
+        comes only while the program waits in a read (and a blank is skipped
+        wherever the program reads). Input typed before the console is up
+        may be dropped: the blank is typed again until it shows, and this
+        comes before any other typing."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            self.type(b" ")
+            try:
+                return self.wait_for(" ", timeout=0.5)
+            except Timeout:
+                if time.monotonic() > deadline:
+                    raise
 
 
 class OnWinesConsole(unittest.TestCase):
@@ -75,8 +84,10 @@ class OnWinesConsole(unittest.TestCase):
             with self.subTest(stdout=stdout, typed=typed), tempfile.TemporaryDirectory() as tmp:
                 path = os.path.join(tmp, "stdout")
                 with Console([self.binary], stdout=path if stdout == "file" else "tty") as c:
-                    c.type(typed)
                     c.waiting_read()
+                    if typed:
+                        c.type(typed)
+                        c.waiting_read()
                     c.type(b"\x03")
                     rc = c.finish()
                 self.assertEqual(255, rc, f"exit code after Ctrl-C; screen {c.text()!r}")
