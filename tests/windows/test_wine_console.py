@@ -36,22 +36,26 @@ class Console(Terminal):
         return ESCAPES.sub(b"", blanks).decode("utf-8", "replace")
 
     def wait_for(self, text, timeout=TIMEOUT):
-        deadline = time.monotonic() + timeout
-        while not self.text().endswith(text):
-            if time.monotonic() > deadline or (not self._read_some(0.05) and self._eof):
-                raise Timeout(f"console: waited for {text!r}, screen {self.text()!r}")
+        self.wait_until(lambda screen: screen.endswith(text), repr(text), timeout)
 
-    def waiting_read(self):
-        """Types a blank and waits for the console's echo of it: the echo
-        comes only while the program waits in a read (and a blank is skipped
-        wherever the program reads). Input typed before the console is up
-        may be dropped: the blank is typed again until it shows, and this
-        comes before any other typing."""
+    def wait_until(self, done, what, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while not done(self.text()):
+            if time.monotonic() > deadline or (not self._read_some(0.05) and self._eof):
+                raise Timeout(f"console: waited for {what}, screen {self.text()!r}")
+
+    def waiting_read(self, shown=""):
+        """Types a blank and waits until the screen ends with `shown` and the
+        console's echo of it: the echo comes only while the program waits in
+        a read (and a blank is skipped wherever the program reads). Input
+        typed before the console is up may be dropped: the blank is typed
+        again until it shows, and this comes before any other typing."""
+        echoed = re.compile(re.escape(shown) + " +$")
         deadline = time.monotonic() + TIMEOUT
         while True:
             self.type(b" ")
             try:
-                return self.wait_for(" ", timeout=0.5)
+                return self.wait_until(echoed.search, f"{shown!r} and a blank", timeout=0.5)
             except Timeout:
                 if time.monotonic() > deadline:
                     raise
@@ -72,22 +76,23 @@ class OnWinesConsole(unittest.TestCase):
             self.assertEqual("Введите число секунд k=3700\r\n\r\nПрошло 1 часов и 61 минут\r\n\r\n", c.text())
 
     def test_break(self):
-        # standard output, what is typed before the break, what the output
-        # file holds after it
+        # standard output, what is typed before the break, what the screen
+        # shows of it, what the output file holds after the break
+        answer = "Прошло 1 часов и 61 минут\r\n"
         cases = [
-            ("tty", b"", None),
-            ("tty", b"3700\r", None),
-            ("file", b"", PROMPT),
-            ("file", b"3700\r", dialogue(1, 61)),
+            ("tty", b"", "", None),
+            ("tty", b"3700\r", answer, None),
+            ("file", b"", "", PROMPT),
+            ("file", b"3700\r", "3700\r\n", dialogue(1, 61)),
         ]
-        for stdout, typed, written in cases:
+        for stdout, typed, shown, written in cases:
             with self.subTest(stdout=stdout, typed=typed), tempfile.TemporaryDirectory() as tmp:
                 path = os.path.join(tmp, "stdout")
                 with Console([self.binary], stdout=path if stdout == "file" else "tty") as c:
                     c.waiting_read()
                     if typed:
                         c.type(typed)
-                        c.waiting_read()
+                        c.waiting_read(shown)
                     c.type(b"\x03")
                     rc = c.finish()
                 self.assertEqual(255, rc, f"exit code after Ctrl-C; screen {c.text()!r}")
