@@ -15,20 +15,37 @@
 
 DosVectors win32_vectors{};
 std::atomic<bool> win32_break_pending{false};
-std::atomic<bool> win32_waiting_read{false};
 HANDLE win32_main_thread = nullptr;
 
 namespace {
+
+// Whether the main thread is in a read that a break may cancel; changed and
+// acted on only under the lock.
+SRWLOCK wait_lock = SRWLOCK_INIT;
+bool waiting_read = false;
+
+void set_waiting_read(bool waiting) {
+    AcquireSRWLockExclusive(&wait_lock);
+    waiting_read = waiting;
+    ReleaseSRWLockExclusive(&wait_lock);
+}
+
+// Cancels the main thread's read if it is in one; false when it is not.
+bool cancel_waiting_read() {
+    AcquireSRWLockExclusive(&wait_lock);
+    const bool waiting = waiting_read;
+    if (waiting) CancelSynchronousIo(win32_main_thread);
+    ReleaseSRWLockExclusive(&wait_lock);
+    return waiting;
+}
 
 BOOL WINAPI on_console_event(DWORD event) {
     if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && win32_vectors.break_key) {
         win32_break_pending.store(true);
         // A cancel that comes before the read has begun is lost, so it is
         // repeated while the read waits and the break is not yet taken.
-        for (int i = 0; i < 1000 && win32_break_pending.load() && win32_waiting_read.load(); ++i) {
-            CancelSynchronousIo(win32_main_thread);
+        for (int i = 0; i < 1000 && win32_break_pending.load() && cancel_waiting_read(); ++i)
             Sleep(2);
-        }
         return TRUE;
     }
     win32_restore_console_code_pages();
@@ -58,6 +75,19 @@ bool win32_take_break() {
     if (win32_vectors.break_key == nullptr || !win32_break_pending.exchange(false)) return false;
     win32_vectors.break_key();
     return true;
+}
+
+void win32_begin_read_wait() {
+    for (;;) {
+        set_waiting_read(true);
+        if (!win32_break_pending.load()) return;
+        set_waiting_read(false); // the termination's writes must not be cancelled
+        win32_take_break();
+    }
+}
+
+void win32_end_read_wait() {
+    set_waiting_read(false);
 }
 
 void win32_await_break() {

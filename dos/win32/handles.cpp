@@ -17,12 +17,8 @@ bool is_disk_file(HANDLE w) {
 
 // A read waiting on the console or a pipe: the control handler may cancel it.
 struct WaitingRead {
-    WaitingRead() {
-        win32_waiting_read.store(true);
-        // A break typed before the flag was up is taken now, before waiting.
-        win32_take_break();
-    }
-    ~WaitingRead() { win32_waiting_read.store(false); }
+    WaitingRead() { win32_begin_read_wait(); }
+    ~WaitingRead() { win32_end_read_wait(); }
 };
 
 uint16_t read_failed(DWORD error) {

@@ -57,8 +57,11 @@ extern DosVectors win32_vectors;
 
 // Set by the control handler when a break is typed and a break vector is in place.
 extern std::atomic<bool> win32_break_pending;
-// True while the main thread is inside a read that a break should cancel.
-extern std::atomic<bool> win32_waiting_read;
+// Around a read that a break should end: between the two the control
+// handler may cancel the main thread's request, and at no other time (so it
+// never cancels a write). A break recorded before the read is taken first.
+void win32_begin_read_wait();
+void win32_end_read_wait();
 // The main thread, for CancelSynchronousIo from the control handler.
 extern HANDLE win32_main_thread;
 
