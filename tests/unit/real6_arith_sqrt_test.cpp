@@ -22,13 +22,15 @@ using real6_arith_test::hex;
 constexpr uint64_t top = uint64_t{1} << 39;
 constexpr uint64_t all_ones = (uint64_t{1} << 40) - 1;
 
-// real6_sqrt(a) against the reference; the failure message names a.
+// real6_sqrt(a), the macro and the function, against the reference; the
+// failure message names a.
 ::testing::AssertionResult same_as_reference(Real6 a) {
-    const Real6 got = real6_sqrt(a);
     const Real6 want = real6_sqrt_reference::root(a).value;
-    if (got == want) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "sqrt " << hex(a) << "\n  expected " << hex(want) << "\n       got " << hex(got);
+    for (const Real6 got : {real6_sqrt(a), (real6_sqrt)(a)})
+        if (!(got == want))
+            return ::testing::AssertionFailure() << "sqrt " << hex(a) << "\n  expected "
+                                                 << hex(want) << "\n       got " << hex(got);
+    return ::testing::AssertionSuccess();
 }
 
 // The Real6 nearest to the root of n > 0, as exponent byte and significand. The
