@@ -16,6 +16,7 @@
 
 namespace {
 
+using real6_arith_test::bytes;
 using real6_arith_test::compose;
 using real6_arith_test::hex;
 
@@ -102,6 +103,19 @@ TEST_F(Real6Exact, SumsAtEveryDistance) {
             }
     // Bits lost below the window do show as one unit above the nearest value.
     EXPECT_GT(one_unit_above, 0);
+}
+
+// 1 + b, b negative and 10 binary orders below: the two bits of b that fall
+// below the window are lost, the window's difference is a tie and rounds up,
+// one unit above the nearest value. The reference takes that result and
+// refuses the nearest one.
+TEST_F(Real6Exact, LostBitsRaiseADifference) {
+    const Real6 a = bytes("81 00 00 00 00 00");
+    const Real6 b = bytes("77 03 CF 00 00 80");
+    const Real6Result got = real6_add(a, b);
+    EXPECT_EQ(hex(got.value), "80 99 FF FF BF 7F");
+    EXPECT_EQ(judge(Op::add, a, b, got), Verdict::one_above);
+    EXPECT_EQ(judge(Op::add, a, b, {bytes("80 98 FF FF BF 7F"), false}), Verdict::wrong);
 }
 
 // Equal and neighbouring magnitudes of opposite sign: total and deep cancellation,
