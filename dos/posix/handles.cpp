@@ -203,6 +203,12 @@ uint16_t dos_is_device(DosHandle h, bool& device) {
 }
 
 void dos_direct_out(uint8_t ch) {
+    // Once a SIGTERM or SIGHUP has come the run is ending: a byte that a pipe
+    // or terminal cannot take at once is dropped rather than waited for.
+    if (ending_signal != 0 && kind_of(1) != kind_file) {
+        pollfd p{1, POLLOUT, 0};
+        if (poll(&p, 1, 0) == 0) return;
+    }
     while (write(1, &ch, 1) < 0 && errno == EINTR) {
     }
 }

@@ -127,35 +127,41 @@ class EndingSignals(unittest.TestCase):
                 self.assertEqual(self.signalled_at_prompt(sig), (-sig, PROMPT))
 
     def test_a_reader_that_takes_nothing_does_not_keep_the_run_alive(self):
-        # elapsed waits at its prompt, its output a pipe that is full and that
-        # nobody reads: the termination's write of the prompt cannot go out,
-        # and the run must still end by the signal.
+        # elapsed's output a pipe that is full and that nobody reads. Waiting
+        # at its prompt, or after a run-time error in the termination's write
+        # of the prompt: what is left to write (the prompt, then the report)
+        # cannot go out, and the run must still end by the signal.
         import fcntl
         elapsed = require_program("elapsed")
-        reader, writer = os.pipe()
-        try:
-            fcntl.fcntl(writer, fcntl.F_SETFL, os.O_NONBLOCK)
-            try:
-                while os.write(writer, b"x" * 4096):
-                    pass
-            except BlockingIOError:
-                pass
-            fcntl.fcntl(writer, fcntl.F_SETFL, 0)
-            proc = subprocess.Popen([elapsed], stdin=subprocess.PIPE, stdout=writer,
-                                    preexec_fn=_child_setup())
-            try:
-                wait_blocked_in_read(proc.pid)
-                os.kill(proc.pid, signal.SIGTERM)
-                rc = proc.wait(timeout=5)
-            finally:
-                if proc.poll() is None:
-                    proc.kill()
-                    proc.wait()
-                proc.stdin.close()
-        finally:
-            os.close(reader)
-            os.close(writer)
-        self.assertEqual(rc, -signal.SIGTERM)
+        for what, stdin, reads in (("at its prompt", b"", 0), ("ending with a report", b"abc\r\n", 1)):
+            with self.subTest(what):
+                reader, writer = os.pipe()
+                try:
+                    fcntl.fcntl(writer, fcntl.F_SETFL, os.O_NONBLOCK)
+                    try:
+                        while os.write(writer, b"x" * 4096):
+                            pass
+                    except BlockingIOError:
+                        pass
+                    fcntl.fcntl(writer, fcntl.F_SETFL, 0)
+                    proc = subprocess.Popen([elapsed], stdin=subprocess.PIPE, stdout=writer,
+                                            preexec_fn=_child_setup())
+                    try:
+                        if stdin:
+                            proc.stdin.write(stdin)
+                            proc.stdin.close()
+                        wait_blocked_in_read(proc.pid, min_reads=reads)  # or in the poll of a write
+                        os.kill(proc.pid, signal.SIGTERM)
+                        rc = proc.wait(timeout=5)
+                    finally:
+                        if proc.poll() is None:
+                            proc.kill()
+                            proc.wait()
+                        proc.stdin.close()
+                finally:
+                    os.close(reader)
+                    os.close(writer)
+                self.assertEqual(rc, -signal.SIGTERM)
 
     def test_an_inherited_ignore_is_kept(self):
         ended = PROMPT + CRLF + cp866("Прошло 0 часов и 0 минут") + CRLF
