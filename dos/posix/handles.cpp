@@ -1,6 +1,7 @@
 // The standard handles and terminals: reading, writing, the device question,
 // line ends of a terminal, the read-ahead, and direct output.
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -169,9 +170,14 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
     written = 0;
     if (h == 0) give_back_read_ahead(); // the write lands where the caller is
     if (n == 0) return write_nothing(h);
+    // Into a pipe, socket or terminal at most PIPE_BUF bytes go in one call:
+    // that much fits once a poll has found room, so the write never sleeps
+    // inside the kernel, where a break or SIGTERM could not reach it.
+    const uint16_t most = n > PIPE_BUF && is_stream_like(h) ? uint16_t{PIPE_BUF} : n;
     while (written < n) {
         if (!wait_ready(h, POLLOUT)) return critical(dos_fn_write, dos_device_write_fault);
-        ssize_t r = write(h, buf + written, n - written);
+        const uint16_t left = static_cast<uint16_t>(n - written);
+        ssize_t r = write(h, buf + written, left < most ? left : most);
         if (r > 0) {
             written = static_cast<uint16_t>(written + r);
             continue;

@@ -26,6 +26,21 @@ def frame_program(name):
     return path
 
 
+def wait_blocked_in_write(pid):
+    """Waits until the process sleeps with the pipe full: nothing more goes
+    into it for a while."""
+    deadline, last, since = time.monotonic() + TIMEOUT, None, time.monotonic()
+    while time.monotonic() < deadline:
+        with open(f"/proc/{pid}/io") as f:
+            wchar = next(int(x.split()[1]) for x in f if x.startswith("wchar:"))
+        if wchar != last:
+            last, since = wchar, time.monotonic()
+        elif time.monotonic() - since > 0.3:
+            return
+        time.sleep(0.01)
+    raise AssertionError(f"process {pid} never came to wait on its output")
+
+
 def lines(n):
     """What long_output writes for n."""
     return b"".join(b"line %6d\r\n" % i for i in range(1, n + 1))
@@ -162,6 +177,29 @@ class EndingSignals(unittest.TestCase):
                     os.close(reader)
                     os.close(writer)
                 self.assertEqual(rc, -signal.SIGTERM)
+
+    def test_a_long_write_to_a_stalled_reader_still_takes_the_signal(self):
+        # A caller's buffer of 30,000 bytes into a pipe that nobody reads: the
+        # pipe fills in the middle of a write, and Ctrl-C or SIGTERM must still
+        # end the run.
+        writer_program = frame_program(os.path.join("layer", "buffered_writer"))
+        for sig, rc in ((signal.SIGINT, 255), (signal.SIGTERM, -signal.SIGTERM)):
+            with self.subTest(signal=sig.name):
+                reader, writer = os.pipe()
+                try:
+                    proc = subprocess.Popen([writer_program], stdin=subprocess.DEVNULL,
+                                            stdout=writer, preexec_fn=_child_setup())
+                    try:
+                        wait_blocked_in_write(proc.pid)
+                        os.kill(proc.pid, sig)
+                        self.assertEqual(proc.wait(timeout=5), rc)
+                    finally:
+                        if proc.poll() is None:
+                            proc.kill()
+                            proc.wait()
+                finally:
+                    os.close(reader)
+                    os.close(writer)
 
     def test_an_inherited_ignore_is_kept(self):
         ended = PROMPT + CRLF + cp866("Прошло 0 часов и 0 минут") + CRLF
