@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#ifdef _WIN32 // the C library's standard streams are text there unless set to binary
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "dos/dos.h"
 #ifdef LAYER_FAKE
@@ -132,6 +136,10 @@ void script() {
 
 int main() {
 #ifdef LAYER_FAKE
+#ifdef _WIN32
+    _setmode(0, _O_BINARY);
+    _setmode(1, _O_BINARY);
+#endif
     fake_reset();
     std::string in;
     char chunk[4096];
