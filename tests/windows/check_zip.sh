@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Windows zip with cpack and checks what a user gets from it: the
-# three programs, the library and its platform layer, the headers and the
-# README; and that the example program builds from the zip alone (its
-# headers and libraries, MinGW-w64) and runs under Wine.
+# three programs, needing no DLL but the system's, the library and its
+# platform layer, the headers and the README; and that the example program
+# builds from the zip alone (its headers and libraries, MinGW-w64) and runs
+# under Wine.
 #
 # Usage: check_zip.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -42,6 +43,9 @@ else
 fi
 for p in elapsed circle scholarship; do
     cmp -s "$root/bin/$p.exe" "$build/programs/$p.exe" || fail "bin/$p.exe is not the built one"
+    # Linked statically: the system's own DLLs and nothing else.
+    dlls=$(x86_64-w64-mingw32-objdump -p "$root/bin/$p.exe" | sed -n 's/^\s*DLL Name: //p' | sort | tr '\n' ' ')
+    [[ $dlls == "KERNEL32.dll msvcrt.dll " ]] || fail "bin/$p.exe needs $dlls"
 done
 
 exit $((failures > 0))

@@ -20,10 +20,9 @@ from progtest import ProgramTest, report_line  # noqa: E402
 
 MODULES = {"elapsed": test_elapsed, "circle": test_circle, "scholarship": test_scholarship}
 
-# What does not apply here: descriptors left non-blocking (a POSIX matter),
-# write faults that strace injects into a terminal, and the streams' POSIX
-# faults (errno numbers, file size limits), whose Windows forms FaultCodes
-# covers.
+# What does not apply here: the streams' POSIX faults (errno numbers, file
+# size limits), whose Windows forms FaultCodes covers. (The tests that need
+# strace skip themselves under an emulator.)
 NOT_UNDER_WINE = {"test_stream_faults"}
 
 # program -> (input that runs to the end, input with a malformed first
