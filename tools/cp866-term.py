@@ -7,7 +7,9 @@ the program and this script until `fg`, and Ctrl-V Ctrl-Z types the byte 1Ah.
 
 This script ends as the program ended: with its exit code, or by the signal
 that killed it. SIGTERM, SIGHUP and SIGINT sent to this script go on to the
-program.
+program, also while the job is stopped (`kill %1` ends it); a closed terminal
+ends it by SIGHUP. The end of this script's input (a file or a pipe) is the
+end of the program's, after a last line without its line end.
 
 usage: tools/cp866-term.py PROGRAM [ARGUMENT...]
 """
@@ -34,6 +36,9 @@ class Session:
         self.saved = termios.tcgetattr(self.stdin) if os.isatty(self.stdin) else None
         self.literal_next = False  # the program's terminal takes the next byte as it is
         self.output_lost = False
+        self.is_raw = False
+        self.ending = False  # SIGTERM or SIGHUP has been passed on
+        self.line_open = False  # bytes sent since the last line end
         self.from_program = codecs.getincrementaldecoder("cp866")()
         self.from_keyboard = codecs.getincrementaldecoder("utf-8")(errors="replace")
 
@@ -42,22 +47,31 @@ class Session:
             # The program's own terminal does the echo and line editing. What
             # was typed ahead stays for the program.
             tty.setraw(self.stdin, termios.TCSADRAIN)
+            self.is_raw = True
 
     def restore(self):
-        if self.saved:
-            termios.tcsetattr(self.stdin, termios.TCSADRAIN, self.saved)
+        if self.is_raw:
+            self.is_raw = False
+            try:
+                termios.tcsetattr(self.stdin, termios.TCSADRAIN, self.saved)
+            except termios.error:  # the terminal has hung up: nothing to restore
+                pass
 
     def suspend(self, *_):
         """Stops the program and then this script's job, as Ctrl-Z on a terminal
         does, and takes the terminal again once the job is continued. The
         program's process group has no parent in its session (it leads a session
-        of its own), so the system drops a SIGTSTP sent to it: it gets SIGSTOP."""
+        of its own), so the system drops a SIGTSTP sent to it: it gets SIGSTOP.
+        A SIGTERM or SIGHUP that continues the stopped job (`kill %1`, a shell
+        that exits) has been passed on by the time killpg returns: the program
+        goes on to end, and this script leaves the terminal alone."""
         self.restore()
         os.kill(self.pid, signal.SIGSTOP)
         previous = signal.signal(signal.SIGTSTP, signal.SIG_DFL)
-        os.killpg(os.getpgrp(), signal.SIGTSTP)  # stops here until fg or bg
+        os.killpg(os.getpgrp(), signal.SIGTSTP)  # stops here until fg, bg or a kill
         signal.signal(signal.SIGTSTP, previous)
-        self.raw()  # in the background this stops the job again, until fg
+        if not self.ending:
+            self.raw()  # in the background this stops the job again, until fg
         os.kill(self.pid, signal.SIGCONT)
 
     def echo(self):
@@ -73,12 +87,13 @@ class Session:
 
     def pass_on(self, signum, _frame):
         os.kill(self.pid, signum)
+        self.ending = self.ending or signum != signal.SIGINT
 
     def show(self, data):
         if self.output_lost:
             return
         try:
-            os.write(self.stdout, data)
+            write_all(self.stdout, data)
         except OSError:  # our terminal has gone: keep draining the program
             self.output_lost = True
 
@@ -92,13 +107,15 @@ class Session:
             if self.literal_next:
                 self.literal_next = False
             elif byte == susp:
-                os.write(self.master, data[start : i + 1])
+                write_all(self.master, data[start : i + 1])
                 start = i + 1
                 self.echo()
                 self.suspend()
             elif byte == lnext:
                 self.literal_next = True
-        os.write(self.master, data[start:])
+        write_all(self.master, data[start:])
+        if data:
+            self.line_open = data[-1:] not in (b"\r", b"\n", b"\x04")
 
     def keys(self):
         """The program's terminal's suspend and literal-next bytes, None where off."""
@@ -124,7 +141,9 @@ class Session:
                 if not data:
                     return
                 self.show(self.from_program.decode(data).encode("utf-8"))
-            if self.stdin in ready:
+            if self.stdin in ready and self.saved and self.ending and not self.is_raw:
+                watch.remove(self.stdin)  # the job was killed while it was stopped
+            elif self.stdin in ready:
                 try:
                     data = os.read(self.stdin, 1024)
                 except OSError as e:  # our terminal has hung up
@@ -132,10 +151,23 @@ class Session:
                         raise
                     data = b""
                 if not data:
+                    # The end of our input ends the program's; a line without
+                    # its end is sent first, as a terminal's Ctrl-D does.
                     watch.remove(self.stdin)
-                    os.write(self.master, b"\x04")  # the end of our input ends the program's
+                    canonical = termios.tcgetattr(self.master)[3] & termios.ICANON
+                    write_all(self.master, b"\x04\x04" if self.line_open and canonical else b"\x04")
                     continue
                 self.send(self.from_keyboard.decode(data).encode("cp866", errors="replace"))
+
+
+def write_all(fd, data):
+    """Writes all of data, also when a signal cuts a write short or the file is
+    non-blocking."""
+    while data:
+        try:
+            data = data[os.write(fd, data) :]
+        except BlockingIOError:
+            select.select([], [fd], [])
 
 
 def end_as(status):

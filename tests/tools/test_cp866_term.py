@@ -1,9 +1,13 @@
 """tools/cp866-term.py on a pseudo-terminal: it translates both ways, ends as
 the program ended (exit code or signal), and keeps the terminal's job control."""
 
+import fcntl
 import os
 import signal
+import struct
 import sys
+import tempfile
+import termios
 import time
 import unittest
 
@@ -52,12 +56,48 @@ class Wrapper(unittest.TestCase):
             ("SIGHUP", program(signal.SIGHUP), -signal.SIGHUP),
             ("crash", program(signal.SIGABRT), -signal.SIGABRT),
             ("SIGTERM to the wrapper", lambda t: os.kill(t.proc.pid, signal.SIGTERM), -signal.SIGTERM),
+            ("the wrapper's terminal closed", hang_up, -signal.SIGHUP),
         ]
         for what, act, want in cases:
             with self.subTest(what), self.wrapped() as t:
                 t.read_until(PROMPT)
                 act(t)
                 self.assertEqual(t.finish(), want, t.screen)
+
+    def test_end_of_input(self):
+        # (standard input of the wrapper, what the program's answer must show)
+        cases = [
+            (b"3700\r\n\r\n", "Прошло 1 часов и 61 минут"),
+            (b"3700", "Прошло 1 часов и 61 минут"),  # the last line without its end
+            (b"", "Прошло 0 часов и 0 минут"),
+        ]
+        for data, answer in cases:
+            with self.subTest(data), tempfile.NamedTemporaryFile() as f:
+                f.write(data)
+                f.flush()
+                with Terminal([sys.executable, WRAPPER, self.elapsed], stdin=f.name) as t:
+                    self.assertEqual(t.finish(), 0, t.screen)
+                    self.assertIn(answer.encode(), t.screen)
+
+    def test_output_kept_when_a_signal_cuts_a_write_short(self):
+        # The wrapper blocks writing to a full pipe, two bytes of UTF-8 for each
+        # byte of the program's, when SIGTERM arrives, which the program ignores:
+        # not a byte may be lost.
+        size = 300000
+        program = f"trap '' TERM; head -c {size} /dev/zero | tr '\\0' '\\200'"
+        read_end, write_end = os.pipe()
+        with Terminal([sys.executable, WRAPPER, "/bin/sh", "-c", program], stdout=f"/dev/fd/{write_end}") as t:
+            os.close(write_end)
+            shown = b""
+            for _ in range(8):
+                wait_blocked(t.proc.pid, read_end)
+                shown += os.read(read_end, 4096)  # the wrapper writes a part and waits
+                wait_blocked(t.proc.pid, read_end)
+                os.kill(t.proc.pid, signal.SIGTERM)
+            with os.fdopen(read_end, "rb") as pipe:
+                shown += pipe.read()
+            self.assertEqual(t.finish(), 0)
+        self.assertEqual(shown, "А".encode() * size)
 
     def test_translates_both_ways(self):
         with Terminal([sys.executable, WRAPPER, "/usr/bin/od", "-An", "-tx1"]) as t:
@@ -98,8 +138,38 @@ class Wrapper(unittest.TestCase):
             t.type(b"\x16\x1a\r")
             wait_for(t, "Прошло 0 часов и 0 минут".encode())
             t.read_until(b"rc=0\n$ ")
+            # A job killed while it is stopped ends, as the program does.
+            t.type(f"{sys.executable} {WRAPPER} {self.elapsed}\r".encode())
+            t.read_until(PROMPT)
+            t.type(b"\x1a")
+            t.read_until(b"$ ")
+            t.type(b"set -b; kill %1\r")  # -b: the shell tells at once how the job ended
+            wait_for(t, b"Terminated")
             t.type(b"exit\r")
             t.finish()
+
+
+def hang_up(t):
+    """Closes the wrapper's terminal, as closing a terminal window does."""
+    os.close(t.master)
+    t.master = os.open(os.devnull, os.O_RDONLY)  # for the Terminal's own close
+    t._eof = True
+
+
+def wait_blocked(pid, fd, timeout=TIMEOUT):
+    """Waits until process pid has stopped filling the pipe whose read end is
+    fd and waits to write to it (where the system names what it waits on)."""
+    deadline = time.monotonic() + timeout
+    held = -1
+    while True:
+        before, held = held, struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+        with open(f"/proc/{pid}/wchan") as f:
+            waits_on = f.read()
+        if held == before and ("pipe_write" in waits_on or waits_on in ("", "0")):
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError(f"process {pid} does not wait on the pipe")
+        time.sleep(0.05)
 
 
 def wait_for(t, text, timeout=TIMEOUT):
@@ -113,8 +183,6 @@ def wait_for(t, text, timeout=TIMEOUT):
 
 def wait_raw(t, timeout=TIMEOUT):
     """Waits until the wrapper has put its terminal out of canonical mode."""
-    import termios
-
     deadline = time.monotonic() + timeout
     while termios.tcgetattr(t.master)[3] & termios.ICANON:
         if time.monotonic() > deadline:
