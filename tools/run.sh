@@ -2,7 +2,8 @@
 # Builds one program and runs it: tools/run.sh [elapsed|circle|scholarship]
 # (elapsed when no name is given). When a build tool is missing, the build's
 # packages are installed first (tools/ensure-deps.sh build: CMake, Ninja, g++,
-# Python). The build is the preset `run`, the programs alone, in build/run.
+# Python). The build is the preset `run`, the programs alone, in build/run;
+# its output goes to build/run/build.log and is shown when the build fails.
 # On a terminal the program runs through tools/cp866-term.py, which shows its
 # code page 866 text on a UTF-8 terminal; CP866_RAW=1 passes the bytes as they are.
 set -euo pipefail
@@ -22,7 +23,11 @@ for tool in cmake ninja "${CXX:-c++}" python3; do
     command -v "$tool" >/dev/null || missing=1
 done
 [ -z "$missing" ] || bash tools/ensure-deps.sh build >&2
-{ cmake --preset run && cmake --build --preset run --target "$program"; } >/dev/null
+mkdir -p build/run
+if ! { cmake --preset run && cmake --build --preset run --target "$program"; } >build/run/build.log; then
+    cat build/run/build.log >&2
+    exit 1
+fi
 binary="build/run/programs/$program"
 if [ -t 0 ] && [ -t 1 ] && [ -z "${CP866_RAW:-}" ]; then
     exec python3 tools/cp866-term.py "$binary"

@@ -129,6 +129,22 @@ class FreshMachine(unittest.TestCase):
         self.assertEqual(r.returncode, 106)
         self.assertEqual(self.apt_log(), [])
 
+    @unittest.skipIf(SANITIZE, "the build that run.sh makes has nothing to do with the sanitizers")
+    def test_a_failing_build_says_why(self):
+        self.machine(["g++", "python3"])
+        source = os.path.join(self.tree, "programs", "circle", "main.cpp")
+        with open(source, "rb") as f:
+            kept = f.read()
+        try:
+            with open(source, "ab") as f:
+                f.write(b"\nnot_a_declaration_here\n")
+            r = self.run_tool(["bash", "tools/run.sh", "circle"])
+        finally:
+            with open(source, "wb") as f:
+                f.write(kept)
+        self.assertEqual((r.returncode, r.stdout), (1, b""))
+        self.assertIn(b"not_a_declaration_here", r.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()
