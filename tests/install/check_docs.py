@@ -88,12 +88,14 @@ class Checker:
                 i += 1
             yield m.group(1), printed
 
-    def check_sessions(self, doc, lines):
+    def check_sessions(self, doc, lines, shows_sessions=True):
         location = None  # the last location a session printed
         named = None  # the last FILE:LINE a session printed
+        ran = 0
         for command, want in self.sessions(lines):
             if re.search(r"\bbuild/(?!default/)", command):
                 continue  # a session of another build (the DOS programs)
+            ran += 1
             run = self.session_command(command)
             if location:
                 run = run.replace("SSSS", location[0]).replace("OOOO", location[1])
@@ -106,6 +108,8 @@ class Checker:
                 location = m.groups() if m else location
                 m = re.fullmatch(r"(/.*):(\d+)(?: .*)?", line)
                 named = (m.group(1), int(m.group(2))) if m else named
+        if shows_sessions:  # none found: they are no longer recognised
+            self.check(ran > 0, f"{doc}: no session of this build found")
         return named
 
     def check_line_claims(self, doc, text, named):
@@ -128,6 +132,7 @@ class Checker:
     def check_examples(self, doc, name, lines):
         header = next((i for i, line in enumerate(lines)
                        if re.fullmatch(r" +(typed|first) .*answer", line)), None)
+        self.check(header is not None, f"{doc}: no table of examples found (a header 'typed … answer')")
         if header is None:
             return
         column = lines[header].index("answer")
@@ -181,7 +186,7 @@ def main(argv):
             text = f.read()
         lines = text.splitlines()
         c.check(not REPORT.search(text), f"{doc} quotes a location: {REPORT.findall(text)}")
-        c.check_sessions(doc, lines)
+        c.check_sessions(doc, lines, shows_sessions=name in samples)
         if name in samples and os.access(os.path.join(prefix, "bin", name), os.X_OK):
             c.check_examples(doc, name, lines)
             c.check_prompt_size(doc, name, text, samples[name])
