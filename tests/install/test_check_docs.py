@@ -1,0 +1,87 @@
+"""tests/install/check_docs.py fails when a document no longer says what the
+build does: README.md and the rendered manual pages, as installed from this
+build, each changed in one place that a reader would trust."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "programs"))
+
+from progtest import BIN_DIR, EMULATOR, SANITIZE, require_program  # noqa: E402
+
+CHECK_DOCS = os.path.join(HERE, "check_docs.py")
+
+# (document, text in it, the stale text put there, what the failure names)
+STALE = [
+    ("README.md", "main.cpp:28\n", "main.cpp:27\n", "main.cpp:27"),
+    ("README.md", "Line 28 is the `rt_io_check()`", "Line 28 is the `text_read_ln`", "not text_read_ln"),
+    ("README.md", "0xOOOO - 1)))", "0xOOOO)))", "the build names line"),
+    ("README.md", "    $ printf 'abc", "$ printf 'abc", "README.md"),  # the session no longer recognised
+    ("README.md", "Runtime error 106 at SSSS:OOOO!\n", "Runtime error 106 at 0000:1239!\n", "quotes a location"),
+    ("elapsed.1.txt", "3599        Прошло 0 часов и 59 минут", "3599        Прошло 0 часов и 58 минут", "'3599'"),
+    ("elapsed.1.txt", "k=\n       Прошло 1 часов и 61 минут\n", "K=\n       Прошло 1 часов и 61 минут\n", "prints"),
+    ("elapsed.1.txt", "exactly the 23 bytes", "exactly the 24 bytes", "has 23"),
+    ("circle.1.txt", "first     second    answer", "first     second    reply", "no table of examples"),
+    ("circle.1.txt", "       $ printf", "       % printf", "no session"),
+    ("scholarship.1.txt", "3.5         ", "4.0         ", "'4.0'"),
+]
+
+
+@unittest.skipIf(EMULATOR or SANITIZE, "the install check of this build does this with the build's own tools")
+class StaleDocuments(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        require_program("elapsed")
+        if not shutil.which("man"):
+            raise unittest.SkipTest("man is not installed")
+        cls.tmp = tempfile.mkdtemp(prefix="check_docs_")
+        cls.prefix = os.path.join(cls.tmp, "prefix")
+        subprocess.run(["cmake", "--install", BIN_DIR, "--prefix", cls.prefix], check=True, capture_output=True)
+        cls.env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
+        cls.texts = {}
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            cls.texts["README.md"] = f.read()
+        for name in ("elapsed.1", "circle.1", "scholarship.1", "console_rt.3"):
+            page = os.path.join(SOURCE, "man", name)
+            r = subprocess.run(["man", "-P", "cat", "-l", page], env=cls.env, capture_output=True, check=True)
+            cls.texts[name + ".txt"] = r.stdout.decode("utf-8")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def check_docs(self, changed=None, old=None, new=None):
+        """Runs the documents' check over the documents, one of them changed."""
+        folder = tempfile.mkdtemp(dir=self.tmp)
+        for name, text in self.texts.items():
+            if name == changed:
+                self.assertIn(old, text, f"{name} no longer holds the text that this case changes")
+                text = text.replace(old, new, 1)
+            with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                f.write(text)
+        pages = [os.path.join(folder, name) for name in sorted(self.texts) if name.endswith(".txt")]
+        r = subprocess.run([sys.executable, CHECK_DOCS, folder, os.path.abspath(BIN_DIR), self.prefix] + pages,
+                           env=self.env, capture_output=True, timeout=300)
+        return r.returncode, r.stdout.decode("utf-8", errors="replace")
+
+    def test_documents_as_they_are_pass(self):
+        rc, out = self.check_docs()
+        self.assertEqual(rc, 0, out)
+
+    def test_a_stale_document_fails(self):
+        for doc, old, new, named in STALE:
+            with self.subTest(doc=doc, stale=new):
+                rc, out = self.check_docs(doc, old, new)
+                self.assertNotEqual(rc, 0, out)
+                failures = [line for line in out.splitlines() if line.startswith("FAIL")]
+                self.assertTrue(any(named in line for line in failures), out)
+
+
+if __name__ == "__main__":
+    unittest.main()
