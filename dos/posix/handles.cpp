@@ -95,6 +95,13 @@ uint16_t write_nothing(DosHandle h) {
     return 0;
 }
 
+// A read of nothing reads nothing, but from a handle that can be read.
+uint16_t readable(DosHandle h) {
+    int flags = fcntl(h, F_GETFL);
+    if (flags < 0) return error_of(errno);
+    return (flags & O_ACCMODE) == O_WRONLY ? dos_err_invalid_handle : 0;
+}
+
 } // namespace
 
 Kind kind_of(int fd) {
@@ -134,7 +141,8 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
         got = 1;
         return 0;
     }
-    if (n == 0 || (tty && standard[h].at_end)) return 0;
+    if (n == 0) return readable(h);
+    if (tty && standard[h].at_end) return 0;
     if (h == 0 && read_ahead_usable()) return read_ahead(buf, n, got);
     // Leave room to turn a final LF into CR LF.
     uint16_t ask = (tty && n > 1) ? n - 1 : n;

@@ -103,6 +103,7 @@ void script() {
     close_("close a", a);
     close_("close a again", a);
     read_("read a closed", a, 1);
+    read_("read a closed, nothing", a, 0);
     write_("write a closed", a, "x", 1);
     seek_("seek a closed", a, 0, dos_seek_set);
 
