@@ -8,9 +8,10 @@ file in one DOSBox start:
     ERRLVL > R0001.TXT
 
 ERRLVL writes the exit code of the program before it (INT 21h function 4Dh)
-and ends with NOT_RUN itself, so a case whose program never ran (a missing
-file) shows NOT_RUN. DOSBox 0.74 does not run pipes ("|"), and a program that
-reads the keyboard never ends there, so every start runs under a timeout.
+and ends with NOT_RUN itself; it also runs once before the first case, so a
+case whose program never ran (a missing file) shows NOT_RUN. DOSBox 0.74 does
+not run pipes ("|"), and a program that reads the keyboard never ends there,
+so every start runs under a timeout.
 """
 
 import os
@@ -75,7 +76,9 @@ class Batch:
                 if not os.path.exists(source):
                     raise DosboxError(f"{source} is not built")
                 shutil.copy(source, folder)
-            lines = ["@ECHO OFF"]
+            # ERRLVL first, so that even the first case's code is ERRLVL's own
+            # when its program never ran.
+            lines = ["@ECHO OFF", "ERRLVL > NUL"]
             for i, case in enumerate(self.cases, 1):
                 with open(os.path.join(folder, "I%04d.TXT" % i), "wb") as f:
                     f.write(case.stdin)

@@ -9,6 +9,7 @@ Environment: CONSOLE_RT_DOS_BIN (the .COM and .ELF files) and CONSOLE_RT_BIN
 
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -20,7 +21,7 @@ sys.path.insert(0, HERE)
 import test_circle  # noqa: E402
 import test_elapsed  # noqa: E402
 import test_scholarship  # noqa: E402
-from dosbox import Batch  # noqa: E402
+from dosbox import Batch, DosboxError  # noqa: E402
 from progtest import CRLF, parse_report, run, source_line  # noqa: E402
 
 DOS_BIN = os.path.abspath(os.environ.get("CONSOLE_RT_DOS_BIN", "") or "/nonexistent")
@@ -287,6 +288,18 @@ class DivisionHelpers(unittest.TestCase):
             with self.subTest(n=hex(n), d=hex(d)):
                 self.assertEqual(expected_division(n, d), line)
 
+
+class Harness(unittest.TestCase):
+    def test_a_first_case_that_never_ran_fails_the_batch(self):
+        # DOS finds no program under a name beyond 8.3; first in its batch,
+        # the case must still not read as an exit code 0.
+        with tempfile.TemporaryDirectory() as bin_dir:
+            shutil.copy(os.path.join(DOS_BIN, "ERRLVL.COM"), bin_dir)
+            shutil.copy(os.path.join(DOS_BIN, "DIV64.COM"), os.path.join(bin_dir, "NOT83NAME.COM"))
+            batch = Batch(bin_dir)
+            batch.add("NOT83NAME", b"")
+            with self.assertRaisesRegex(DosboxError, "did not run"):
+                batch.run()
 
 
 class Memory(unittest.TestCase):
