@@ -4,16 +4,20 @@
 //
 // Long division, one quotient bit per step, after lining the divisor up with
 // the dividend's top bit. A zero divisor divides by zero in hardware, so the
-// divide-error trap fires as it would for a 32-bit division.
+// divide-error trap fires as it would for a 32-bit division; that division is
+// in assembly, as the compiler may take a division by zero in C++ for one that
+// never happens and fold it into a made-up quotient.
 #include <cstdint>
 
 namespace {
 
 uint64_t divide(uint64_t n, uint64_t d, uint64_t& rem) {
     if (d == 0) {
-        volatile uint32_t zero = 0;
+        uint32_t quotient = 1;
+        uint32_t high = 0;
+        asm volatile("divl %2" : "+a"(quotient), "+d"(high) : "c"(uint32_t{0}));
         rem = 0;
-        return 1u / zero;
+        return quotient;
     }
     if (n < d) {
         rem = n;

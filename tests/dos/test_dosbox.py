@@ -59,7 +59,7 @@ PROGRAMS = {
 }
 
 VECTOR_MODES = {"show": b"s", "restore": b"r", "break": b"b", "divide": b"d", "overlay": b"o",
-                "critical": b"c", "critical read": b"k42\r\n"}
+                "critical": b"c", "critical read": b"k42\r\n", "64-bit divide": b"q"}
 
 
 def division_pairs():
@@ -254,6 +254,8 @@ class EventVectors(unittest.TestCase):
     def test_endings_raised_through_the_vectors(self):
         # mode -> (output before any report, exit code, the line of the report)
         cases = {"break": (b"held", 255, None), "divide": (b"held", 200, "100 / zero_cell"),
+                 # the helper's own division traps: no quotient made up
+                 "64-bit divide": (b"", 200, "divl"),
                  "overlay": (b"", 208, "int $0x3F"),
                  # 150 + drive not ready, through the stream into io_result
                  "critical read": (b"", 152, "the read's check")}

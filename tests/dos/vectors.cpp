@@ -4,6 +4,7 @@
 //      termination does, show them, and end normally
 //   b  start, leave text in ConsoleOut's buffer, and raise the break (INT 23h)
 //   d  start and divide by zero (INT 0)
+//   q  start and divide a 64-bit number by zero (the compiler's helper)
 //   o  start and call the overlay manager's interrupt (INT 3Fh)
 //   c  start, then raise critical errors (INT 24h) and show what the failing
 //      request would report
@@ -108,6 +109,7 @@ void give_back_int21() {
 }
 
 volatile int16_t zero_cell = 0;
+volatile uint64_t quad_zero_cell = 0;
 constexpr uint8_t held[] = {4, 'h', 'e', 'l', 'd'};
 
 } // namespace
@@ -138,6 +140,9 @@ int main() {
     case 'd':
         text_write_str(ConsoleOut, held, 0);
         put_dec(static_cast<uint16_t>(100 / zero_cell));
+        break;
+    case 'q':
+        put_dec(static_cast<uint16_t>((uint64_t{1} << 40) / quad_zero_cell));
         break;
     case 'o':
         asm volatile("int $0x3F" : : : "memory");
