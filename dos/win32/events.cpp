@@ -91,7 +91,7 @@ void win32_end_read_wait() {
 }
 
 void win32_await_break() {
-    for (int i = 0; i < 100 && !win32_break_pending.load(); ++i)
+    for (int i = 0; i < 1000 && !win32_break_pending.load(); ++i)
         Sleep(1);
 }
 

@@ -100,26 +100,29 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
     for (;;) {
         DWORD r = 0;
         BOOL ok;
-        DWORD error = 0;
+        DWORD error;
         {
             WaitingRead waiting;
+            SetLastError(NO_ERROR);
             ok = ReadFile(w, buf, n, &r, nullptr);
-            if (!ok) error = GetLastError();
+            error = GetLastError();
         }
-        // A console read ends empty for a break (the control handler's
-        // thread may not have run yet) and for Ctrl-Z at the start of a line;
-        // one that the handler cancelled fails as aborted. A break is waited
-        // for a little; without one, an empty console read is the end of data.
-        const bool empty_console = ok && r == 0 && is_console(w);
-        const bool maybe_break = empty_console || (!ok && error == ERROR_OPERATION_ABORTED);
-        if (maybe_break) win32_await_break();
-        if (win32_take_break() && maybe_break) continue; // the vector returned: read again
-        if (empty_console && h <= 2) console_at_end[h] = true;
-        if (ok) {
-            got = static_cast<uint16_t>(r);
-            return 0;
+        // Ctrl-C ends a console read early, empty and marked as aborted,
+        // before the control handler's thread may have run; a read that the
+        // handler cancelled fails as aborted. Either is the break, which
+        // ends the run; the read was cut short, so it is made again if the
+        // vector returns.
+        if (error == ERROR_OPERATION_ABORTED && (!ok || r == 0)) {
+            win32_await_break();
+            win32_take_break();
+            continue;
         }
-        return read_failed(error);
+        win32_take_break(); // typed while the read went on: taken before its bytes
+        if (!ok) return read_failed(error);
+        // An empty console read otherwise is Ctrl-Z at the start of a line.
+        if (r == 0 && h <= 2 && is_console(w)) console_at_end[h] = true;
+        got = static_cast<uint16_t>(r);
+        return 0;
     }
 }
 

@@ -68,8 +68,9 @@ extern HANDLE win32_main_thread;
 // Takes a recorded break: calls the break vector. Returns true when it did
 // and the vector returned.
 bool win32_take_break();
-// Waits a little for a break that the console has already acted on (a read
-// that ended empty) but whose handler thread has not yet run.
+// Waits a little (a second at most) for a break that the console has already
+// acted on (a read it ended as aborted) but whose handler thread has not yet
+// run.
 void win32_await_break();
 
 // The console's code pages: 866 for the run when a standard handle is a
