@@ -59,7 +59,8 @@ PROGRAMS = {
 }
 
 VECTOR_MODES = {"show": b"s", "restore": b"r", "break": b"b", "divide": b"d", "overlay": b"o",
-                "critical": b"c", "critical read": b"k42\r\n", "64-bit divide": b"q"}
+                "critical": b"c", "critical read": b"k42\r\n", "64-bit divide": b"q",
+                "full disk": b"w"}
 
 
 def division_pairs():
@@ -258,7 +259,10 @@ class EventVectors(unittest.TestCase):
                  "64-bit divide": (b"", 200, "divl"),
                  "overlay": (b"", 208, "int $0x3F"),
                  # 150 + drive not ready, through the stream into io_result
-                 "critical read": (b"", 152, "the read's check")}
+                 "critical read": (b"", 152, "the read's check"),
+                 # DOS takes none of the first 128 bytes on a full disk; the
+                 # other 127 wait in the buffer and go out at the close
+                 "full disk": (b"-" * 127, 101, "the write's check")}
         for mode, (text, rc, line) in cases.items():
             with self.subTest(mode=mode):
                 case = self.runs[mode]

@@ -11,6 +11,9 @@
 //   k  start, then read a number from a disk that is not ready: DOS's side
 //      is played by a stand-in INT 21h that calls INT 24h on every read and
 //      fails the read as DOS does when the handler says fail
+//   w  start, then write more than a buffer's worth to standard output (a
+//      file here) on a full disk: a stand-in INT 21h takes no byte of a write
+//      to handle 1 and reports success, as DOS does when the disk is full
 // What a headless DOSBox cannot produce is raised here by calling the vectors
 // directly, as DOS or the processor would.
 #include <cstdint>
@@ -103,14 +106,44 @@ vectors_failing_int21:
     ljmp *%cs:vectors_dos_int21
 )");
 
+// The stand-in INT 21h of a full disk: function 40h on handle 1 writes
+// nothing and returns AX = 0 without carry. Everything else goes on to DOS.
+extern "C" void vectors_full_disk_int21();
+asm(R"(
+    .text
+    .globl vectors_full_disk_int21
+vectors_full_disk_int21:
+    cmpb $0x40, %ah
+    jne 1f
+    cmpw $1, %bx
+    jne 1f
+    pushw %bp
+    movw %sp, %bp
+    andw $0xFFFE, 6(%bp)
+    popw %bp
+    xorw %ax, %ax
+    iret
+1:
+    ljmp *%cs:vectors_dos_int21
+)");
+
 // DOS's own INT 21h back before the streams are closed.
 void give_back_int21() {
     int21_set_vector(0x21, vectors_dos_int21);
 }
 
+// INT 21h played by `stand_in` until the termination gives DOS's back.
+void stand_in_int21(void (*stand_in)()) {
+    vectors_dos_int21 = int21_get_vector(0x21);
+    exit_hook = give_back_int21;
+    int21_set_vector(0x21,
+                     {int21_offset(reinterpret_cast<const void*>(stand_in)), int21_code_segment()});
+}
+
 volatile int16_t zero_cell = 0;
 volatile uint64_t quad_zero_cell = 0;
 constexpr uint8_t held[] = {4, 'h', 'e', 'l', 'd'};
+uint8_t dashes[256]; // a string of 255 dashes
 
 } // namespace
 
@@ -148,13 +181,18 @@ int main() {
         asm volatile("int $0x3F" : : : "memory");
         break;
     case 'k':
-        vectors_dos_int21 = int21_get_vector(0x21);
-        exit_hook = give_back_int21;
-        int21_set_vector(0x21, {int21_offset(reinterpret_cast<const void*>(vectors_failing_int21)),
-                                int21_code_segment()});
+        stand_in_int21(vectors_failing_int21);
         text_read_int(ConsoleIn);
         text_read_ln(ConsoleIn);
         rt_io_check(); // the read's check
+        break;
+    case 'w':
+        dashes[0] = 255;
+        for (int i = 1; i <= 255; ++i)
+            dashes[i] = '-';
+        stand_in_int21(vectors_full_disk_int21);
+        text_write_str(ConsoleOut, dashes, 0);
+        rt_io_check(); // the write's check
         break;
     case 'c': {
         // Every request clears the record, so nothing is written in between.
