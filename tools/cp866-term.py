@@ -46,7 +46,10 @@ class Session:
         if self.saved:
             # The program's own terminal does the echo and line editing. What
             # was typed ahead stays for the program.
-            tty.setraw(self.stdin, termios.TCSADRAIN)
+            try:
+                tty.setraw(self.stdin, termios.TCSADRAIN)
+            except termios.error:  # the terminal has hung up
+                return
             self.is_raw = True
 
     def restore(self):
@@ -62,17 +65,24 @@ class Session:
         does, and takes the terminal again once the job is continued. The
         program's process group has no parent in its session (it leads a session
         of its own), so the system drops a SIGTSTP sent to it: it gets SIGSTOP.
-        A SIGTERM or SIGHUP that continues the stopped job (`kill %1`, a shell
-        that exits) has been passed on by the time killpg returns: the program
-        goes on to end, and this script leaves the terminal alone."""
+        A SIGTERM or SIGHUP that continues the stopped job in the background
+        (`kill %1`, a shell that exits) has been passed on by the time killpg
+        returns: the program goes on to end, and this script leaves the
+        terminal alone until it has input to read."""
         self.restore()
         os.kill(self.pid, signal.SIGSTOP)
         previous = signal.signal(signal.SIGTSTP, signal.SIG_DFL)
         os.killpg(os.getpgrp(), signal.SIGTSTP)  # stops here until fg, bg or a kill
         signal.signal(signal.SIGTSTP, previous)
-        if not self.ending:
+        if not self.ending or self.foreground():
             self.raw()  # in the background this stops the job again, until fg
         os.kill(self.pid, signal.SIGCONT)
+
+    def foreground(self):
+        try:
+            return os.tcgetpgrp(self.stdin) == os.getpgrp()
+        except OSError:
+            return False
 
     def echo(self):
         """Shows what the program's terminal answers to what we have just sent."""
@@ -141,9 +151,9 @@ class Session:
                 if not data:
                     return
                 self.show(self.from_program.decode(data).encode("utf-8"))
-            if self.stdin in ready and self.saved and self.ending and not self.is_raw:
-                watch.remove(self.stdin)  # the job was killed while it was stopped
-            elif self.stdin in ready:
+            if self.stdin in ready:
+                if self.saved and not self.is_raw:
+                    self.raw()  # left after a kill while stopped: in the background, stops until fg
                 try:
                     data = os.read(self.stdin, 1024)
                 except OSError as e:  # our terminal has hung up

@@ -145,6 +145,18 @@ class Wrapper(unittest.TestCase):
             t.read_until(b"$ ")
             t.type(b"set -b; kill %1\r")  # -b: the shell tells at once how the job ended
             wait_for(t, b"Terminated")
+            # A program that outlives the SIGTERM passed on to it is still
+            # typed to after Ctrl-Z and fg.
+            t.type(f"{sys.executable} {WRAPPER} /bin/sh -c \"trap '' TERM; echo ready; read x; echo got=\\$x\"\r".encode())
+            t.read_until(b"ready\r\n")
+            os.kill(child_of(t.proc.pid), signal.SIGTERM)
+            t.type(b"\x1a")
+            t.read_until(b"$ ")
+            t.type(b"fg\r")
+            t.read_until(b"fg\n")
+            wait_raw(t)
+            t.type(b"abc\r")
+            wait_for(t, b"got=abc")
             t.type(b"exit\r")
             t.finish()
 
