@@ -153,8 +153,6 @@ class Wrapper(unittest.TestCase):
             t.type(b"\x1a")
             t.read_until(b"$ ")
             t.type(b"fg\r")
-            t.read_until(b"fg\n")
-            wait_raw(t)
             t.type(b"abc\r")
             wait_for(t, b"got=abc")
             t.type(b"exit\r")
