@@ -20,7 +20,9 @@ objdump=${OBJDUMP:-objdump}
 nm=${NM:-nm}
 
 # mnemonic: extended regular expression on the mnemonic; operands: on the
-# operands, symbol names in <...> removed.
+# operands, without the branch targets (an address and <symbol>, where an
+# address such as d4 would read as a register). No interval expressions:
+# mawk, Debian's awk, has none.
 case $processor in
 x86_64 | amd64 | AMD64 | i?86 | x86)
     mnemonic='^f'
@@ -28,11 +30,11 @@ x86_64 | amd64 | AMD64 | i?86 | x86)
     ;;
 aarch64 | arm64 | ARM64)
     mnemonic='^f'
-    operands='(^|[^[:alnum:]_])[bhsdqvz][0-9]{1,2}([^[:alnum:]_]|$)'
+    operands='(^|[^[:alnum:]_])[bhsdqvz][0-9][0-9]?([^[:alnum:]_]|$)'
     ;;
 arm*)
     mnemonic='^v'
-    operands='(^|[^[:alnum:]_])[sdq][0-9]{1,2}([^[:alnum:]_]|$)'
+    operands='(^|[^[:alnum:]_])[sdq][0-9][0-9]?([^[:alnum:]_]|$)'
     ;;
 s390*)
     mnemonic='^$'
@@ -58,7 +60,7 @@ for file in "$@"; do
                 sub(/^[[:space:]]*[0-9a-f]+:[[:space:]]+/, "", insn)
                 split(insn, word, /[ \t]+/)
                 ops = substr(insn, length(word[1]) + 1)
-                gsub(/<[^>]*>/, "", ops)
+                gsub(/([0-9a-f]+ )?<[^>]*>/, "", ops)
                 if (word[1] ~ mnemonic || ops ~ operands) print "  " $0
             }')
     calls=$("$nm" -u "$file" | awk '{print $NF}' | grep -E "$routines" | sort -u || true)
