@@ -8,6 +8,9 @@
 #     with pkg-config, and both binaries give the expected bytes and exit codes,
 #     including run-time error reports whose locations lead to the right source
 #     lines through addr2line;
+#   - a consumer's main block keeps a call of its own at each check site, built
+#     by the build's compiler and natively by the other one too, with
+#     find_package and with pkg-config;
 #   - every manual page renders through groff and man -l without a warning
 #     (and mandoc -T lint, where mandoc is installed), the installed pages are
 #     found by man, and each program page quotes that program's real output,
@@ -21,8 +24,8 @@
 # Usage: check_install.sh BUILD_DIR
 # For another compiler or target: CXX (default g++), CONSOLE_RT_TOOLCHAIN_FILE
 # (passed to the example's CMake build), CONSOLE_RT_EMULATOR (the command that
-# runs a built binary, e.g. "qemu-s390x -L /usr/s390x-linux-gnu") and
-# ADDR2LINE (default addr2line).
+# runs a built binary, e.g. "qemu-s390x -L /usr/s390x-linux-gnu"), ADDR2LINE
+# and OBJDUMP (default addr2line and objdump).
 set -uo pipefail
 
 if [[ $# -ne 1 || ! -f $1/CMakeCache.txt ]]; then
@@ -136,6 +139,61 @@ if "$cxx" -std=c++20 -O2 -g "$src/examples/square.cpp" $flags -o "$tmp/square-pc
 else
     cat "$tmp/pc.log" >&2
     fail "example with pkg-config ($flags)"
+fi
+
+# --- A consumer's check sites keep locations of their own ----------------------
+# scholarship's three answers end in the same calls. Built against the
+# installed library, its main block must still call rt_io_check() once for each
+# statement that does: merged calls would give two answers one location.
+objdump=${OBJDUMP:-objdump}
+consumer=$src/programs/scholarship/main.cpp
+sites=$(grep -c 'rt_io_check();' "$consumer")
+keeps_sites() { # WHAT BINARY
+    local calls
+    calls=$("$objdump" -d "$2" | grep -c '<_Z11rt_io_checkv>$')
+    [[ $calls == "$sites" ]] && pass || fail "$1: $calls calls of rt_io_check() for its $sites statements"
+}
+mkdir -p "$tmp/consumer"
+cat >"$tmp/consumer/CMakeLists.txt" <<END
+cmake_minimum_required(VERSION 3.25)
+project(consumer LANGUAGES CXX)
+find_package(console_rt 1.0 REQUIRED)
+add_executable(scholarship "$consumer")
+target_link_libraries(scholarship PRIVATE console_rt::console_rt)
+END
+# consumer COMPILER PKG-CONFIG-FLAGS CMAKE-OPTION...: scholarship built by
+# COMPILER through the package and through pkg-config keeps its sites.
+consumer() {
+    local compiler=$1 pc_flags=$2 dir=$tmp/consumer-${1##*/}
+    shift 2
+    if cmake -S "$tmp/consumer" -B "$dir" "${generator[@]}" "$@" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$tmp/consumer.log" 2>&1 &&
+        cmake --build "$dir" >>"$tmp/consumer.log" 2>&1; then
+        keeps_sites "scholarship by $compiler with find_package" "$dir/scholarship"
+    else
+        cat "$tmp/consumer.log" >&2
+        fail "scholarship by $compiler with find_package(console_rt)"
+    fi
+    # shellcheck disable=SC2086 # the flags are words
+    if "$compiler" -std=c++20 -O2 -g "$consumer" $pc_flags -o "$dir/scholarship-pc" 2>"$tmp/pc.log"; then
+        keeps_sites "scholarship by $compiler with pkg-config" "$dir/scholarship-pc"
+    else
+        cat "$tmp/pc.log" >&2
+        fail "scholarship by $compiler with pkg-config ($pc_flags)"
+    fi
+}
+consumer "$cxx" "$flags" "${example_compiler[@]}"
+# Natively, the other compiler too: the package gives the options by the
+# consumer's compiler; the pkg-config file has those of the library's, so
+# clang takes the include path alone and g++ adds its options (README.md).
+if [[ -z ${CONSOLE_RT_TOOLCHAIN_FILE:-} ]]; then
+    if "$cxx" --version | grep -q clang; then
+        other=g++ other_flags="$flags -fno-crossjumping -fno-if-conversion2"
+    else
+        other=clang++
+        other_flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags-only-I --libs console_rt)
+    fi
+    command -v "$other" >/dev/null && consumer "$other" "$other_flags" -DCMAKE_CXX_COMPILER="$other"
 fi
 
 # The source line of a "// check: NAME" mark in the example.
