@@ -68,6 +68,9 @@ RT_CALL_SITE uint64_t sqrt_bits(uint64_t bits);
 // one word, and that read waits until the stores have left for the cache,
 // behind everything before them. The macro hands the out-of-line part a word
 // made in registers instead, and its call is the program's own (its location
-// the place in the program). (real6_sqrt)(x) calls the function.
-#define real6_sqrt(a)                                                                              \
-    (::real6_detail::real6_of_bits(::real6_detail::sqrt_bits(::real6_detail::bits_of(a))))
+// the place in the program). (real6_sqrt)(x) calls the function. The macro
+// takes what the function takes, a braced record too (whose commas would
+// otherwise split it into several macro arguments), evaluates it once, and
+// begins with a name, so that ::real6_sqrt(x) is a call as well.
+#define real6_sqrt(...)                                                                            \
+    real6_detail::real6_of_bits(::real6_detail::sqrt_bits(::real6_detail::bits_of(__VA_ARGS__)))

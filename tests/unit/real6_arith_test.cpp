@@ -248,4 +248,20 @@ TEST(Real6Arith, QuotientAtRunTimeAsInConstantEvaluation) {
         EXPECT_EQ(real6_detail::quotient42(c.ma, c.mb), c.q) << std::hex << c.ma << " / " << c.mb;
 }
 
+// real6_sqrt is a macro as well as a function: it takes what the function
+// takes, a braced record and a call qualified with :: included, and
+// evaluates its operand once.
+TEST(Real6Arith, SqrtMacroTakesWhatTheFunctionTakes) {
+    int evaluations = 0;
+    const auto nine = [&evaluations] {
+        ++evaluations;
+        return real6_from_int(9);
+    };
+    EXPECT_EQ(real6_sqrt(nine()), three);
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(real6_sqrt(Real6{{0x83, 0, 0, 0, 0, 0}}), two);
+    EXPECT_EQ(real6_sqrt({{0x83, 0, 0, 0, 0, 0}}), two);
+    EXPECT_EQ(::real6_sqrt(five), (real6_sqrt)(five));
+}
+
 } // namespace
