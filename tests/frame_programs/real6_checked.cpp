@@ -52,6 +52,9 @@ int main() {
     case 7:
         r = real6_sqrt(minus_one);
         break;
+    case 8:
+        r = (real6_sqrt)(minus_one);
+        break;
     default:
         r = real6_mul_checked(two, two);
         break;
