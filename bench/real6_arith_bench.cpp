@@ -117,10 +117,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        // Berkeley SoftFloat 3's f64 operations in the same loops, measured
-        // outside the project (built at -O2 on this machine, in another run,
-        // where double division took 1.4 ns), and the goal for Real6 against
-        // them. The scaled column moves those times by this run's double
+        // A software floating-point library's 64-bit operations in the same
+        // loops, measured outside the project (built at -O2 on this machine,
+        // in another run, where double division took 1.4 ns), and the goal for
+        // Real6 against them. The scaled column moves those times by this run's double
         // division against that run's, for a machine that runs faster or
         // slower than it did then.
         struct Row {
