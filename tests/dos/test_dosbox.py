@@ -51,7 +51,7 @@ PROGRAMS = {
     "SCHOLAR": ("programs/scholarship",
                 [typed(t) for t, _ in test_scholarship.ANSWERS] + [typed(t) for t in test_scholarship.MALFORMED]),
     "DIVERR": ("tests/divide_error", [b"0\r\n", b"7\r\n", b"-3\r\n"]),
-    "R6CHECK": ("tests/real6_checked", [b"%d\r\n" % n for n in range(8)]),
+    "R6CHECK": ("tests/real6_checked", [b"%d\r\n" % n for n in range(9)]),
     "TWOCHK": ("tests/two_checks", [b"1\r\n", b"2\r\n"]),
     "STACKCHK": ("tests/stack_check", [b"0\r\n", b"16000\r\n", b"65024\r\n"]),
     "LONGOUT": ("tests/long_output", [b"40\r\n"]),
