@@ -14,8 +14,10 @@ if _EMULATOR and _BIN:
     _popen_init = subprocess.Popen.__init__
 
     def _emulated_popen_init(self, args, *rest, **kw):
-        if isinstance(args, (list, tuple)) and args and \
-                os.path.abspath(os.fspath(args[0])).startswith(_build):
+        # A bare name is a command on PATH, even when the working directory
+        # lies in the build.
+        program = os.fsdecode(args[0]) if isinstance(args, (list, tuple)) and args else ""
+        if os.sep in program and os.path.abspath(program).startswith(_build):
             args = _EMULATOR + list(args)
         _popen_init(self, args, *rest, **kw)
 
