@@ -107,6 +107,8 @@ const Example examples[] = {
     overflows("largest - -largest", Op::sub, largest, bytes("FF FF FF FF FF FF")),
 
     root("sqrt 0", zero, zero),
+    root("sqrt of a zero with other bits, its sign bit too, unchanged", bytes("00 12 34 56 78 9A"),
+         bytes("00 12 34 56 78 9A")),
     root("sqrt 1", one, one),
     root("sqrt 2", two, bytes("81 FA 33 F3 04 35")),
     root("sqrt 3, one unit above nearest", three, bytes("81 C3 42 D7 B3 5D")),
@@ -146,6 +148,7 @@ std::string operands(const Example& e) {
 TEST(Real6Arith, ByteExamples) {
     for (const Example& e : examples) {
         const Real6Result r = run(e);
+        if (e.op == Op::sqrt) EXPECT_EQ((real6_sqrt)(e.a), r.value) << e.name << ", the function";
         if (e.overflow) {
             EXPECT_TRUE(r.overflow) << e.name << ": " << operands(e) << " did not overflow";
         } else {
