@@ -153,9 +153,7 @@ class Streams:
             self.fds[1] = os.open(os.devnull, os.O_WRONLY)
             self.close_in_child.append(1)
         elif stdout == "broken-pipe":
-            r, w = os.pipe()
-            os.close(r)
-            self.fds[1] = w
+            self.fds[1] = pt.broken_pipe()
         else:
             raise ValueError(stdout)
 
@@ -201,8 +199,8 @@ def run_once(binary, lines, stdin="file", stdout="file", strace=None, fsize=None
         if strace is not None:
             argv = ["strace", "-f", "-qq"] + strace(s.paths) + argv
         setup = pt._child_setup(fsize=fsize, close=s.close_in_child)
-        proc = subprocess.Popen(argv, stdin=s.fds[0], stdout=s.fds[1], stderr=subprocess.PIPE,
-                                preexec_fn=setup, close_fds=True)
+        proc = pt.popen(argv, stdin=s.fds[0], stdout=s.fds[1], stderr=subprocess.PIPE,
+                        preexec_fn=setup, close_fds=True)
         s.started()
         try:
             if on_start is not None:

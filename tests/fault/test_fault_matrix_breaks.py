@@ -1,24 +1,19 @@
 """The break key on the real binaries: Ctrl-C on a terminal at every wait of
 every program, with standard output the terminal and a file; and SIGINT while
-each write is under way (held at its entry by strace), with standard output a
-terminal and a file.
+each write is under way (sent by strace as the write enters the kernel), with
+standard output a terminal and a file.
 
 Every run ends with 255 and no report, with all output written that the
 program had produced, except where the break comes during the termination's
 own final write: it is then ignored, and the run ends as it would have."""
 
 import os
-import signal
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from faultmatrix import PROGRAMS, MatrixTest, pt, run  # noqa: E402
-
-HOLD_US = 1500000  # how long strace holds the write
-
 
 def first_cases():
     """Each program with its first input, which reads every statement."""
@@ -84,70 +79,44 @@ class Breaks(MatrixTest):
             self.assertEqual(pt.show(expected), pt.show(out), f"{what}: output")
             self.assertIn(after, (b"", b"^C", b"\x03"), f"{what}: nothing after the break but its echo")
 
-    def held_write(self, binary, lines, stdout, j):
-        """The j-th write to standard output held at its entry; SIGINT to the
-        program while it is held."""
+    def interrupted_write(self, binary, lines, stdout, j):
+        """SIGINT to the program as it enters its j-th write to standard
+        output: strace sends it at the call's entry, before the kernel has
+        taken a byte."""
 
         def options(paths):
             return ["-o", "/dev/null", "-P", paths["out"], "-e", "trace=write",
-                    "-e", f"inject=write:delay_enter={HOLD_US}:when={j}"]
+                    "-e", f"inject=write:signal=SIGINT:when={j}"]
 
-        def interrupt(proc, streams):
-            deadline = time.monotonic() + pt.TIMEOUT
-            tracee = None
-            held_since = None
-            while time.monotonic() < deadline:
-                if tracee is None:
-                    try:
-                        with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
-                            kids = f.read().split()
-                        tracee = int(kids[0]) if kids else None
-                    except OSError:
-                        pass
-                else:
-                    try:
-                        with open(f"/proc/{tracee}/stat") as f:
-                            state = f.read().rsplit(")", 1)[1].split()[0]
-                    except OSError:
-                        return  # ended without the write: nothing to hold
-                    if state == "t":
-                        held_since = held_since or time.monotonic()
-                        if time.monotonic() - held_since > 0.2:
-                            os.kill(tracee, signal.SIGINT)
-                            return
-                    else:
-                        held_since = None
-                time.sleep(0.005)
+        return run(binary, lines, stdin="tty", stdout=stdout, strace=options)
 
-        return run(binary, lines, stdin="tty", stdout=stdout, strace=options, on_start=interrupt)
-
-    def held_writes(self, stdout):
+    def interrupted_writes(self, stdout):
         """SIGINT during every write to stdout (for a file: its one write, at
-        the end), each held by strace. Yields (what, model, j, result)."""
+        the end), each sent by strace. Yields (what, model, j, result)."""
         models = self.models("file")
         jobs = []
         for name, statements, case, lines in first_cases():
             m = models[name, case]
             for j in range(1, (len(m.writes) if stdout == "tty" else 1) + 1):
                 jobs.append(((name, j), lambda b=self.binaries[name], lines=lines, j=j:
-                             self.held_write(b, lines, stdout, j)))
+                             self.interrupted_write(b, lines, stdout, j)))
         for (name, j), got in self.parallel(jobs).items():
             case = next(c for n, _, c, _ in first_cases() if n == name)
             yield f"{name}: SIGINT during write {j} to {stdout}", models[name, case], j, got
 
     def test_ctrl_c_during_the_final_write(self):
         # The termination's own write: the break is ignored.
-        for what, m, j, got in self.held_writes("file"):
+        for what, m, j, got in self.interrupted_writes("file"):
             self.expect(what, got, m.rc, m.out)
 
-    # The held write is found by watching the program's state, which a busy
-    # machine can fool; run it on a quiet one.
+    # Opt-in. strace sends the signal at the write's entry, so the run itself
+    # depends on no timing.
     @unittest.skipUnless(os.environ.get("CONSOLE_RT_TIMING_TESTS"),
-                         "timing-dependent: set CONSOLE_RT_TIMING_TESTS=1 to run")
+                         "opt-in: set CONSOLE_RT_TIMING_TESTS=1 to run")
     def test_ctrl_c_while_a_statement_is_written(self):
         # The write under way completes; the break is taken at the next
         # request, here the next read with its line already typed.
-        for what, m, j, got in self.held_writes("tty"):
+        for what, m, j, got in self.interrupted_writes("tty"):
             self.expect(what, got, 255, b"".join(b for _, b in m.writes[:j]))
 
 if __name__ == "__main__":

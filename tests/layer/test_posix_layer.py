@@ -12,8 +12,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "programs"))
-from progtest import (BIN_DIR, CRLF, REPORT_RE, TIMEOUT, Terminal, _child_setup, cp866,  # noqa: E402
-                      inject, require_program, require_strace, run, wait_blocked_in_read)
+from progtest import (BIN_DIR, CRLF, POLLS, REPORT_RE, TIMEOUT, Terminal, _child_setup,  # noqa: E402
+                      blocked_in, cp866, inject, require_program, require_strace, run,
+                      wait_blocked_in_read)
 
 PROMPT = cp866("Введите число секунд k=")
 DIALOGUE = PROMPT + CRLF + cp866("Прошло 1 часов и 61 минут") + CRLF  # elapsed, 3700
@@ -27,18 +28,13 @@ def frame_program(name):
 
 
 def wait_blocked_in_write(pid):
-    """Waits until the process sleeps with the pipe full: nothing more goes
-    into it for a while."""
-    deadline, last, since = time.monotonic() + TIMEOUT, None, time.monotonic()
-    while time.monotonic() < deadline:
-        with open(f"/proc/{pid}/io") as f:
-            wchar = next(int(x.split()[1]) for x in f if x.startswith("wchar:"))
-        if wchar != last:
-            last, since = wchar, time.monotonic()
-        elif time.monotonic() - since > 0.3:
-            return
-        time.sleep(0.01)
-    raise AssertionError(f"process {pid} never came to wait on its output")
+    """Waits until the process sleeps in a write or in the poll before one:
+    with no input to wait for, only a full pipe makes it sleep."""
+    deadline = time.monotonic() + TIMEOUT
+    while not blocked_in(pid, ("write",) + POLLS):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"process {pid} never came to wait on its output")
+        time.sleep(0.005)
 
 
 def lines(n):
@@ -126,8 +122,8 @@ class EndingSignals(unittest.TestCase):
             try:
                 wait_blocked_in_read(proc.pid)
                 os.kill(proc.pid, sig)
-                time.sleep(0.1)
-                proc.stdin.close()  # an ignored signal: the run goes on to its end
+                if ignored:
+                    proc.stdin.close()  # the run goes on to its end
                 rc = proc.wait(timeout=TIMEOUT)
             finally:
                 if proc.poll() is None:
@@ -217,42 +213,18 @@ class Terminal_(unittest.TestCase):
 
     def test_ctrl_c_in_a_run_on_files_leaves_it_to_finish(self):
         # Standard input and output both files: the run never waits for
-        # anything, and a break during it is dropped at its end. SIGINT is
-        # sent while strace holds the first read.
+        # anything, and a break during it is dropped at its end. strace sends
+        # SIGINT as the first read of standard input enters the kernel.
         require_strace()
         elapsed = require_program("elapsed")
-
-        def held(in_path, out_path):
-            return ["strace", "-qq", "-o", "/dev/null", "-P", in_path, "-e", "trace=read",
-                    "-e", "inject=read:delay_enter=1000000:when=1"]
-
-        def interrupt(proc):
-            """SIGINT to the traced program once strace has held it for a while."""
-            deadline, held_since = time.monotonic() + TIMEOUT, None
-            while time.monotonic() < deadline:
-                try:
-                    with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
-                        tracee = int(f.read().split()[0])
-                    with open(f"/proc/{tracee}/stat") as f:
-                        state = f.read().rsplit(")", 1)[1].split()[0]
-                except (OSError, IndexError, ValueError):
-                    state = None
-                held_since = (held_since or time.monotonic()) if state == "t" else None
-                if held_since and time.monotonic() - held_since > 0.1:
-                    os.kill(tracee, signal.SIGINT)
-                    return
-                time.sleep(0.005)
-            self.fail("strace never held the program's first read")
-
         with tempfile.TemporaryDirectory() as d:
             in_path, out_path = os.path.join(d, "in"), os.path.join(d, "out")
             with open(in_path, "wb") as f:
                 f.write(b"3700\r\n\r\n")
+            interrupted = inject("read", "stdin", sig="SIGINT")(in_path, out_path)
             with open(in_path, "rb") as i, open(out_path, "wb") as o:
-                proc = subprocess.Popen(held(in_path, out_path) + [elapsed], stdin=i, stdout=o,
-                                        preexec_fn=_child_setup())
-                interrupt(proc)
-                rc = proc.wait(timeout=TIMEOUT)
+                rc = subprocess.run(interrupted + [elapsed], stdin=i, stdout=o, timeout=TIMEOUT,
+                                    preexec_fn=_child_setup()).returncode
             with open(out_path, "rb") as f:
                 self.assertEqual((rc, f.read()), (0, DIALOGUE))
 

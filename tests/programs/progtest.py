@@ -12,6 +12,7 @@ Helpers:
   source_line()  addr2line on a reported location.
 """
 
+import fcntl
 import os
 import platform
 import re
@@ -19,9 +20,11 @@ import resource
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import termios
+import threading
 import time
 import unittest
 
@@ -133,11 +136,23 @@ def _child_setup(fsize=None, close=(), controlling_tty=None):
         for fd in close:
             os.close(fd)
         if controlling_tty is not None:
-            import fcntl
-
             fcntl.ioctl(controlling_tty, termios.TIOCSCTTY, 0)
 
     return setup
+
+
+# A child forked by one thread holds a copy of every descriptor another thread
+# has open at that moment until it execs: the read end of a pipe meant to have
+# no reader, say, so that a write into it succeeds. Children are started under
+# this lock, and a descriptor that must be gone from every child is closed
+# under it too.
+SPAWN_LOCK = threading.Lock()
+
+
+def popen(*args, **kw):
+    """subprocess.Popen under SPAWN_LOCK: returns once the child has exec'd."""
+    with SPAWN_LOCK:
+        return subprocess.Popen(*args, **kw)
 
 
 class Result:
@@ -150,6 +165,14 @@ class Result:
 
 class Timeout(AssertionError):
     pass
+
+
+def broken_pipe():
+    """The write end of a pipe whose reader has gone, in no child either."""
+    with SPAWN_LOCK:
+        reader, writer = os.pipe()
+        os.close(reader)
+    return writer
 
 
 def run(binary, stdin=b"", *, stdin_kind="file", stdout_kind="file", fsize=None,
@@ -197,8 +220,7 @@ def run(binary, stdin=b"", *, stdin_kind="file", stdout_kind="file", fsize=None,
                 out_obj = subprocess.DEVNULL
                 close.append(1)
             elif stdout_kind == "broken-pipe":
-                reader, out_obj = os.pipe()
-                os.close(reader)
+                out_obj = broken_pipe()
             elif stdout_kind.startswith("/dev/"):
                 out_path = stdout_kind
                 out_obj = open(stdout_kind, "wb")
@@ -208,7 +230,7 @@ def run(binary, stdin=b"", *, stdin_kind="file", stdout_kind="file", fsize=None,
             argv = [binary]
             if wrapper is not None:
                 argv = list(wrapper(in_path, out_path)) + argv
-            proc = subprocess.Popen(
+            proc = popen(
                 argv, stdin=in_obj, stdout=out_obj, stderr=subprocess.PIPE,
                 preexec_fn=_child_setup(fsize=fsize, close=close), close_fds=True)
             try:
@@ -236,24 +258,120 @@ def run(binary, stdin=b"", *, stdin_kind="file", stdout_kind="file", fsize=None,
 
 
 # ---------------------------------------------------------------------------
+# The process waiting in a read
+
+# System calls by number on the machines whose numbers are known here.
+SYSCALLS = {
+    "x86_64": {"read": 0, "write": 1, "poll": 7, "select": 23, "pselect6": 270, "ppoll": 271},
+    "aarch64": {"read": 63, "write": 64, "pselect6": 72, "ppoll": 73},
+}.get(platform.machine())
+# The polls that may come before a read or a write.
+POLLS = ("poll", "select", "pselect6", "ppoll")
+_STANDARD_FD = {"read": 0, "write": 1}
+
+
+def read_syscalls(pid):
+    """How many read system calls the process has completed; None when
+    /proc does not tell."""
+    try:
+        with open(f"/proc/{pid}/io") as f:
+            for line in f:
+                if line.startswith("syscr:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+def sleeping_in(pid):
+    """(number, first argument) of the system call the process sleeps in;
+    None while it runs or may run at once, or sleeps outside a system call;
+    True when it sleeps and /proc does not tell in what."""
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            fields = f.read().split()
+    except OSError:
+        fields = []
+    if fields:
+        # The kernel names the call only of a task that is off the processor
+        # and not runnable; otherwise "running", or -1 outside a call.
+        return (int(fields[0]), int(fields[1], 16)) if fields[0].isdigit() else None
+    try:  # not readable here: the state is all there is to go by
+        with open(f"/proc/{pid}/stat") as f:
+            return True if f.read().rsplit(")", 1)[1].split()[0] == "S" else None
+    except (OSError, IndexError):
+        return None
+
+
+def blocked_in(pid, calls):
+    """Whether the process sleeps in one of the named system calls; a read
+    counts only of standard input, a write only to standard output."""
+    call = sleeping_in(pid)
+    if call is None or call is True or SYSCALLS is None:
+        return call is not None
+    nr, fd = call
+    return any(SYSCALLS.get(name) == nr and _STANDARD_FD.get(name, fd) == fd for name in calls)
+
+
+def blocked_in_read(pid):
+    """Whether the process sleeps in a read of standard input, or in a poll
+    (the one before such a read, or before a write that cannot go on)."""
+    return blocked_in(pid, ("read",) + POLLS)
+
+
+def wait_blocked_in_read(pid, min_reads=0, timeout=TIMEOUT):
+    """Waits until the process sleeps waiting for input having completed at
+    least min_reads read calls before. Returns the completed count: the
+    sleeping read, if it is one, is the next."""
+    deadline = time.monotonic() + timeout
+    if min_reads and read_syscalls(pid) is None:
+        time.sleep(0.3)  # no count to go by: give the earlier read time to return
+    while time.monotonic() < deadline:
+        # The count before and after the look: a read seen sleeping is then
+        # none of those counted, and it cannot have returned as we looked.
+        n = read_syscalls(pid)
+        if (n is None or n >= min_reads) and blocked_in_read(pid) and read_syscalls(pid) == n:
+            return n or 0
+        time.sleep(0.005)
+    raise Timeout(f"process {pid} did not come to wait in a read of standard input")
+
+
+def pipe_holds(fd):
+    """How many bytes wait in the pipe of which fd is either end."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+
+
+def wait_taken(proc, fd, timeout=TIMEOUT):
+    """Waits until the process has ended, or has taken all that its input pipe
+    (fd, our end) holds and sleeps waiting for more. Returns True when it
+    waits."""
+    deadline = time.monotonic() + timeout
+    while proc.poll() is None:
+        # The pipe found empty first: nothing comes into it after that, so a
+        # read or poll seen sleeping then waits for good.
+        if pipe_holds(fd) == 0 and blocked_in_read(proc.pid):
+            return True
+        if time.monotonic() > deadline:
+            raise Timeout(f"{proc.args} neither ended nor came to wait for more input")
+        time.sleep(0.005)
+    return False
+
+
+# ---------------------------------------------------------------------------
 # Pipe input held open: does the program wait for more?
 
 
-def still_waiting(binary, data, settle=0.4, timeout=TIMEOUT):
+def still_waiting(binary, data, timeout=TIMEOUT):
     """Feeds data through a pipe that stays open. Returns (waiting, Result):
-    waiting is True when the program had not ended `settle` seconds after the
-    data; then the pipe is closed and the run finished. A run that should end
-    deserves a long settle (it costs nothing when the program does end)."""
+    waiting is True when the program took all of the data and then waited in
+    a read for more; then the pipe is closed and the run finished."""
     with tempfile.TemporaryFile() as out:
-        proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=out,
-                                stderr=subprocess.PIPE, preexec_fn=_child_setup())
+        proc = popen([binary], stdin=subprocess.PIPE, stdout=out,
+                     stderr=subprocess.PIPE, preexec_fn=_child_setup())
         try:
             proc.stdin.write(data)
             proc.stdin.flush()
-            deadline = time.monotonic() + settle
-            while time.monotonic() < deadline and proc.poll() is None:
-                time.sleep(0.01)
-            waiting = proc.poll() is None
+            waiting = wait_taken(proc, proc.stdin.fileno(), timeout)
             proc.stdin.close()
             err = proc.stderr.read()
             proc.wait(timeout=timeout)
@@ -270,17 +388,19 @@ def still_waiting(binary, data, settle=0.4, timeout=TIMEOUT):
         return waiting, Result(proc.returncode, out.read(), err, [binary])
 
 
-def run_pipe_pieces(binary, pieces, pause=0.05, timeout=TIMEOUT):
-    """Writes the pieces through a pipe one at a time with a pause between
-    them (so that each arrives in its own read), then closes it."""
+def run_pipe_pieces(binary, pieces, timeout=TIMEOUT):
+    """Writes the pieces through a pipe one at a time, each once the program
+    has taken the one before and waits for more (so that each arrives in its
+    own read), then closes it."""
     with tempfile.TemporaryFile() as out:
-        proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=out,
-                                stderr=subprocess.PIPE, preexec_fn=_child_setup())
+        proc = popen([binary], stdin=subprocess.PIPE, stdout=out,
+                     stderr=subprocess.PIPE, preexec_fn=_child_setup())
         try:
             for piece in pieces:
                 proc.stdin.write(piece)
                 proc.stdin.flush()
-                time.sleep(pause)
+                if not wait_taken(proc, proc.stdin.fileno(), timeout):
+                    break  # ended: the result tells
             proc.stdin.close()
             err = proc.stderr.read()
             proc.wait(timeout=timeout)
@@ -292,64 +412,6 @@ def run_pipe_pieces(binary, pieces, pause=0.05, timeout=TIMEOUT):
             proc.stderr.close()
         out.seek(0)
         return Result(proc.returncode, out.read(), err, [binary])
-
-
-# ---------------------------------------------------------------------------
-# The process waiting in a read
-
-# System calls in which a program waits for input: read, and the polls that
-# may come before it on a terminal.
-_WAIT_SYSCALLS = {
-    "x86_64": {0, 7, 23, 270, 271},  # read, poll, select, pselect6, ppoll
-    "aarch64": {63, 72, 73},          # read, pselect6, ppoll
-}.get(platform.machine())
-
-
-def read_syscalls(pid):
-    """How many read system calls the process has completed; None when
-    /proc does not tell."""
-    try:
-        with open(f"/proc/{pid}/io") as f:
-            for line in f:
-                if line.startswith("syscr:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return None
-
-
-def blocked_in_read(pid):
-    """Whether the process sleeps in a read (or the poll before one)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            state = f.read().rsplit(")", 1)[1].split()[0]
-        if state != "S":
-            return False
-    except (OSError, IndexError):
-        return False
-    try:
-        with open(f"/proc/{pid}/syscall") as f:
-            fields = f.read().split()
-    except OSError:  # not readable here: sleeping is all we can tell
-        return True
-    if _WAIT_SYSCALLS is None or not fields or not fields[0].isdigit():
-        return True
-    return int(fields[0]) in _WAIT_SYSCALLS
-
-
-def wait_blocked_in_read(pid, min_reads=0, timeout=TIMEOUT):
-    """Waits until the process sleeps waiting for input having completed at
-    least min_reads read calls before. Returns the completed count."""
-    deadline = time.monotonic() + timeout
-    if min_reads and read_syscalls(pid) is None:
-        time.sleep(0.3)  # no count to go by: give the earlier read time to return
-    while time.monotonic() < deadline:
-        if blocked_in_read(pid):
-            n = read_syscalls(pid)
-            if n is None or n >= min_reads:
-                return n or 0
-        time.sleep(0.005)
-    raise Timeout(f"process {pid} did not come to wait in a read of standard input")
 
 
 # ---------------------------------------------------------------------------
@@ -388,7 +450,7 @@ class Terminal:
         fd_out = slave if stdout == "tty" else files.append(open(stdout, "wb")) or files[-1]
         tty_fd = 0 if stdin == "tty" else 1 if stdout == "tty" else 2
         try:
-            self.proc = subprocess.Popen(
+            self.proc = popen(
                 argv, stdin=fd_in, stdout=fd_out, stderr=slave, start_new_session=True,
                 preexec_fn=_child_setup(controlling_tty=tty_fd), close_fds=True)
         finally:
@@ -490,16 +552,19 @@ def require_strace():
         raise unittest.SkipTest(_strace_ok)
 
 
-def inject(syscall, path, errno_name="EIO", when="1"):
+def inject(syscall, path, errno_name="EIO", when="1", sig=None):
     """A wrapper for run(): makes the `when`-th call of `syscall` on `path`
-    (the stdin or stdout file) fail with errno_name. Only calls that refer to
-    that path are counted, so the loader's own reads play no part."""
+    (the stdin or stdout file) fail with errno_name, or, given sig (a name
+    such as SIGINT), sends the program that signal as the call enters the
+    kernel. Only calls that refer to that path are counted, so the loader's
+    own reads play no part."""
+    fault = f"signal={sig}" if sig else f"error={errno_name}"
 
     def wrapper(in_path, out_path):
         target = {"stdin": in_path, "stdout": out_path}.get(path, path)
         assert target, f"inject on {path}: that stream is not a file"
         return ["strace", "-f", "-qq", "-o", "/dev/null", "-P", target, "-e", f"trace={syscall}",
-                "-e", f"inject={syscall}:error={errno_name}:when={when}"]
+                "-e", f"inject={syscall}:{fault}:when={when}"]
 
     return wrapper
 

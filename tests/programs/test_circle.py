@@ -70,7 +70,7 @@ class RedirectedFiles(ProgramTest):
         for data, waits in ((lines(3, 4, 5, 0)[:-2], True), (lines(3, 4, 5, 0), False),
                             (lines(3, 4, 5, 0, 7), False), (lines(3, 4, 5)[:-2], True)):
             with self.subTest(data=data):
-                waiting, r = still_waiting(self.binary, data, settle=0.4 if waits else 10)
+                waiting, r = still_waiting(self.binary, data)
                 self.assertEqual(waits, waiting, f"circle with {data!r} on an open pipe; {r!r}")
                 self.assertEqual(0, r.rc, f"{r!r}")
 

@@ -6,7 +6,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -108,7 +107,7 @@ class RedirectedFiles(ProgramTest):
         p = subprocess.Popen([self.binary], stdin=r_in, stdout=w_out)
         os.close(r_in)
         os.close(w_out)
-        time.sleep(0.2)
+        wait_blocked_in_read(p.pid)  # it met the empty pipe
         os.write(w_in, b"3700\r\n\r\n")
         os.close(w_in)
         out = b""
@@ -142,7 +141,7 @@ class RedirectedFiles(ProgramTest):
         ]
         for data, waits in cases:
             with self.subTest(data=data):
-                waiting, r = still_waiting(self.binary, data, settle=0.4 if waits else 10)
+                waiting, r = still_waiting(self.binary, data)
                 self.assertEqual(waits, waiting,
                                  f"elapsed with {data!r} on an open pipe: "
                                  f"{'ended' if not waiting else 'kept waiting'}; {r!r}")

@@ -86,7 +86,7 @@ class RedirectedFiles(ProgramTest):
                             (b"4.5\r\n\x1a", False), (b"4.5 x\r\n", True), (b"4.5\n\r\n", True),
                             (b"\r\n", True)):
             with self.subTest(data=data):
-                waiting, r = still_waiting(self.binary, data, settle=0.4 if waits else 10)
+                waiting, r = still_waiting(self.binary, data)
                 self.assertEqual(waits, waiting, f"scholarship with {data!r} on an open pipe; {r!r}")
                 self.assertEqual(0, r.rc, f"{r!r}")
 
