@@ -163,7 +163,7 @@ class EndingSignals(unittest.TestCase):
                             proc.stdin.close()
                         wait_blocked_in_read(proc.pid, min_reads=reads)  # or in the poll of a write
                         os.kill(proc.pid, signal.SIGTERM)
-                        rc = proc.wait(timeout=5)
+                        rc = proc.wait(timeout=TIMEOUT)
                     finally:
                         if proc.poll() is None:
                             proc.kill()
@@ -188,7 +188,7 @@ class EndingSignals(unittest.TestCase):
                     try:
                         wait_blocked_in_write(proc.pid)
                         os.kill(proc.pid, sig)
-                        self.assertEqual(proc.wait(timeout=5), rc)
+                        self.assertEqual(proc.wait(timeout=TIMEOUT), rc)
                     finally:
                         if proc.poll() is None:
                             proc.kill()
@@ -209,7 +209,7 @@ class Terminal_(unittest.TestCase):
             with self.subTest(program=name), Terminal([require_program(name)]) as t:
                 wait_blocked_in_read(t.proc.pid)
                 t.type(b"\x04")
-                self.assertEqual(t.finish(timeout=5), 0)
+                self.assertEqual(t.finish(), 0)
 
     def test_ctrl_c_in_a_run_on_files_leaves_it_to_finish(self):
         # Standard input and output both files: the run never waits for
