@@ -1,6 +1,9 @@
-"""circle and scholarship under valgrind (no heap use, no memory errors) and
-their shared libraries (libc alone). elapsed has the same checks of its own."""
+"""circle and scholarship under valgrind (no heap use, no memory errors);
+elapsed has that check of its own. The shared libraries that each program
+names (libc alone), on every target: the compiler's own run-time library
+(libgcc_s, for divisions on 32-bit targets) must not be among them."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -8,7 +11,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from progtest import BIN_DIR as BIN, SANITIZE, TIMEOUT  # noqa: E402
+from progtest import BIN_DIR as BIN, SANITIZE, TIMEOUT, require_native  # noqa: E402
 
 CASES = {
     "circle": [(b"3\r\n4\r\n5\r\n0\r\n\r\n", 0), (b"0\r\n0\r\n181\r\n3\r\n", 207), (b"x\r\n", 106)],
@@ -19,6 +22,7 @@ CASES = {
 @unittest.skipIf(SANITIZE, "the sanitizer build has run-time libraries and its own heap checks")
 class Memory(unittest.TestCase):
     def test_no_heap_and_no_errors(self):
+        require_native("valgrind")
         if shutil.which("valgrind") is None:
             self.skipTest("valgrind is not installed")
         for program, cases in CASES.items():
@@ -33,12 +37,11 @@ class Memory(unittest.TestCase):
                     self.assertEqual(code, r.returncode, log)
 
     def test_libc_alone(self):
-        for program in CASES:
-            r = subprocess.run(["ldd", os.path.join(BIN, "programs", program)], capture_output=True, text=True,
-                               timeout=TIMEOUT)
-            libs = [line.split()[0] for line in r.stdout.splitlines() if line.strip()]
-            self.assertEqual([], [lib for lib in libs if not lib.startswith(("linux-vdso", "libc.so", "/lib64/ld-linux"))],
-                             r.stdout)
+        for program in ("elapsed", "circle", "scholarship"):
+            r = subprocess.run(["readelf", "-d", os.path.join(BIN, "programs", program)], capture_output=True,
+                               text=True, timeout=TIMEOUT, check=True)
+            needed = re.findall(r"\(NEEDED\).*\[(.*)\]", r.stdout)
+            self.assertEqual(["libc.so.6"], needed, f"{program}:\n{r.stdout}")
 
 
 if __name__ == "__main__":
