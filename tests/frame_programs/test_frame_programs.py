@@ -6,6 +6,7 @@ import subprocess
 import unittest
 
 BIN = os.path.join(os.environ.get("CONSOLE_RT_BIN", "build/default"), "tests")
+ADDR2LINE = os.environ.get("CONSOLE_RT_ADDR2LINE") or "addr2line"  # the target's, in a cross build
 REPORT = re.compile(rb"Runtime error (\d{3}) at ([0-9A-F]{4}):([0-9A-F]{4})!\r\n$")
 
 
@@ -22,7 +23,7 @@ def location(out):
 
 def source_line(binary, seg, off):
     linear = seg * 16 + off
-    p = subprocess.run(["addr2line", "-e", os.path.join(BIN, binary), hex(linear - 1)],
+    p = subprocess.run([ADDR2LINE, "-e", os.path.join(BIN, binary), hex(linear - 1)],
                        capture_output=True, text=True, timeout=20)
     path, _, line = p.stdout.strip().rpartition(":")
     with open(path, encoding="utf-8") as f:
