@@ -341,11 +341,27 @@ def pipe_holds(fd):
     return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
 
 
+# Wine runs a program in processes of its own, behind the starter script, and
+# where they wait cannot be read from /proc. There a program that has taken
+# all of its input and has not ended within OPAQUE_SETTLE seconds counts as
+# waiting (one that ends costs nothing: it is seen ending at once).
+OPAQUE_EMULATOR = bool(EMULATOR) and os.path.basename(EMULATOR[0]).startswith("wine")
+OPAQUE_SETTLE = 3.0
+
+
 def wait_taken(proc, fd, timeout=TIMEOUT):
     """Waits until the process has ended, or has taken all that its input pipe
     (fd, our end) holds and sleeps waiting for more. Returns True when it
     waits."""
     deadline = time.monotonic() + timeout
+    if OPAQUE_EMULATOR:
+        while proc.poll() is None and pipe_holds(fd) and time.monotonic() < deadline:
+            time.sleep(0.005)
+        try:
+            proc.wait(timeout=OPAQUE_SETTLE)
+        except subprocess.TimeoutExpired:
+            return True
+        return False
     while proc.poll() is None:
         # The pipe found empty first: nothing comes into it after that, so a
         # read or poll seen sleeping then waits for good.
