@@ -70,6 +70,16 @@ uint16_t cut_here(HANDLE w) {
     return 0;
 }
 
+// A read of nothing reads nothing, but from a handle that can be read. A
+// file answers a read of no bytes at once; a pipe or a console would wait
+// in it for data, so they are not asked.
+uint16_t readable(HANDLE w) {
+    uint8_t none;
+    DWORD r;
+    if (!is_disk_file(w) || ReadFile(w, &none, 0, &r, nullptr)) return 0;
+    return win32_dos_error(GetLastError());
+}
+
 // A console said end of data (an empty read that was no break): from then on
 // it is at its end, as a file is, and is not asked again.
 bool console_at_end[3] = {};
@@ -96,7 +106,8 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
     got = 0;
     HANDLE w;
     if (!win32_handle(h, w)) return dos_err_invalid_handle;
-    if (n == 0 || (h <= 2 && console_at_end[h])) return 0;
+    if (n == 0) return readable(w);
+    if (h <= 2 && console_at_end[h]) return 0;
     for (;;) {
         DWORD r = 0;
         BOOL ok;

@@ -115,6 +115,7 @@ void script() {
     close_("close it", r);
     DosHandle w = open_("open a for writing", "a", dos_access_write);
     read_("read a write-only", w, 4);
+    read_("read a write-only, nothing", w, 0);
     seek_("end of a write-only", w, 0, dos_seek_end);
     write_("append 2", w, "yz", 2);
     close_("close it", w);

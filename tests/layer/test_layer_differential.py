@@ -54,6 +54,7 @@ class RealAndDouble(unittest.TestCase):
             "write a read-only": "6 written=0",
             "read a write-only": "6 bytes=0 hash=811c9dc5",
             "read a closed, nothing": "6 bytes=0 hash=811c9dc5",  # nothing, still checked
+            "read a write-only, nothing": "6 bytes=0 hash=811c9dc5",
             "open a missing file": "2 handle=0",
             "open a again: the lowest free handle": "0 handle=5",
         }

@@ -13,14 +13,16 @@ import test_layer_differential as script  # noqa: E402
 script.BIN = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "windows")
 
 # Where Windows answers otherwise than the double (and the POSIX layer):
-# a handle used against its access mode is access denied, as in DOS; a pipe
-# has no position to seek (invalid function); and Wine refuses to cut a file
-# through a read-only handle as invalid function too.
+# a handle used against its access mode is access denied, as in DOS, even
+# when nothing is read; a pipe has no position to seek (invalid function);
+# and Wine refuses to cut a file through a read-only handle as invalid
+# function too.
 WINDOWS = {
     "seek 0 (a pipe)": "1 pos=-1",
     "write a read-only": "5 written=0",
     "write a read-only, nothing": "1 written=0",
     "read a write-only": "5 bytes=0 hash=811c9dc5",
+    "read a write-only, nothing": "5 bytes=0 hash=811c9dc5",
 }
 
 
