@@ -2,8 +2,13 @@
 # Runs a Windows program under Wine, quietly, with the caller's standard
 # handles and exit code: wine-run.sh program.exe [arguments]
 # wine-run.sh --start makes the prefix and starts its server; --stop stops it
-# (it stops by itself two minutes after the last program has ended; a wine
-# that meets a server as it stops would fail to start).
+# (it stops by itself two minutes after the last program has ended).
+#
+# A wine that meets the server just as it stops fails with exit code 1 and
+# no output of the program. Only a server idle for two minutes stops, so
+# --start, which a test run calls before any program, runs a program of
+# Wine's own and tries again until one ends well: from then on the server
+# has two minutes from the end of each program, and a test run keeps it busy.
 #
 # The prefix is $CONSOLE_RT_WINEPREFIX (the test run puts it in the build
 # directory), else one under $TMPDIR; it is made on first use, under a lock,
@@ -36,16 +41,29 @@ if [ "${1:-}" = --stop ]; then
   exit 0
 fi
 
-mkdir -p "$WINEPREFIX"
-{
-  flock 9
-  if ! "$server" -k0 2>/dev/null; then
-    "$server" -p120 </dev/null >/dev/null 2>&1 9>&- || true
-    # The first start makes the prefix; later ones start its services. Neither
-    # may keep the lock (fd 9) or the caller's handles.
-    "$wine" wineboot.exe </dev/null >/dev/null 2>&1 9>&- || true
-  fi
-} 9>"$WINEPREFIX.lock"
+# Starts the server unless it runs; under the lock, so that parallel runs
+# share one.
+ensure_server() {
+  {
+    flock 9
+    if ! "$server" -k0 2>/dev/null; then
+      "$server" -p120 </dev/null >/dev/null 2>&1 9>&- || true
+      # The first start makes the prefix; later ones start its services.
+      # Neither may keep the lock (fd 9) or the caller's handles.
+      "$wine" wineboot.exe </dev/null >/dev/null 2>&1 9>&- || true
+    fi
+  } 9>"$WINEPREFIX.lock"
+}
 
-if [ "${1:-}" = --start ]; then exit 0; fi
+mkdir -p "$WINEPREFIX"
+if [ "${1:-}" = --start ]; then
+  for attempt in 1 2 3; do
+    ensure_server
+    if "$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1; then exit 0; fi
+    sleep 1
+  done
+  echo "wine-run.sh: Wine does not start programs in $WINEPREFIX" >&2
+  exit 1
+fi
+ensure_server
 exec "$wine" "$@"
