@@ -4,8 +4,10 @@
 // With a break vector in place it records the break and ends a read that
 // the main thread waits in; the main thread then calls the vector at a safe
 // point (before a read, after a read or a complete write), so nothing that
-// was handed to a write is lost. Without one, the system's default (the end
-// of the process) follows, after the code pages are put back.
+// was handed to a write is lost. The console's close and the end of the
+// session are taken the same way, the handler waiting for the run to end.
+// Without a vector, the system's default (the end of the process) follows,
+// after the code pages are put back.
 //
 // The divide error: a vectored exception handler sees the trap first, on the
 // faulting thread, and calls the vector with the faulting instruction
@@ -39,15 +41,31 @@ bool cancel_waiting_read() {
     return waiting;
 }
 
+// Records a break and ends the read that the main thread waits in.
+void break_main_thread() {
+    win32_break_pending.store(true);
+    // A cancel that comes before the read has begun is lost, so it is
+    // repeated while the read waits and the break is not yet taken.
+    for (int i = 0; i < 1000 && win32_break_pending.load() && cancel_waiting_read(); ++i)
+        Sleep(2);
+}
+
 BOOL WINAPI on_console_event(DWORD event) {
-    if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && win32_vectors.break_key) {
-        win32_break_pending.store(true);
-        // A cancel that comes before the read has begun is lost, so it is
-        // repeated while the read waits and the break is not yet taken.
-        for (int i = 0; i < 1000 && win32_break_pending.load() && cancel_waiting_read(); ++i)
-            Sleep(2);
+    if (win32_vectors.break_key == nullptr) {
+        win32_restore_console_code_pages();
+        return FALSE;
+    }
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        break_main_thread();
         return TRUE;
     }
+    // The console closes, or the session ends: the run ends as after a
+    // break, writing what waits to be written. The process ends when this
+    // handler returns, so it waits here for the main thread to end it, for
+    // less than the five seconds the system gives.
+    break_main_thread();
+    for (int i = 0; i < 450; ++i)
+        Sleep(10);
     win32_restore_console_code_pages();
     return FALSE;
 }

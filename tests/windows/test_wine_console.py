@@ -1,8 +1,8 @@
 """The programs on a console under Wine (Wine's console on a pseudo-terminal,
 which shows the console's text as UTF-8): the code page 866 text shows as
 Russian, a typed line ends at Enter, Ctrl-C ends the run with 255 and no
-report, writing what waited in the buffer, and the console's own code pages
-are back after every way out."""
+report, writing what waited in the buffer, and so does the console's close;
+the console's own code pages are back after every way out."""
 
 import os
 import re
@@ -100,6 +100,18 @@ class OnWinesConsole(unittest.TestCase):
                 if written is not None:
                     with open(path, "rb") as f:
                         self.assertEqual(written, f.read(), "standard output after Ctrl-C")
+
+    def test_console_closed(self):
+        # The console's close, while the program waits for a line, ends the
+        # run as a break does: what waited to be written goes out first.
+        closed = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "windows", "console_closed.exe")
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "stdout")
+            with Console([closed], stdout=path) as c:
+                rc = c.finish()
+            with open(path, "rb") as f:
+                self.assertEqual((255, b"42\r\n"), (rc, f.read()), f"screen {c.text()!r}")
+        self.assertNotIn("Runtime error", c.text())
 
     def test_code_pages_restored(self):
         # program, input, exit code, what the console shows of its run
