@@ -4,11 +4,11 @@
 # wine-run.sh --start makes the prefix and starts its server; --stop stops it
 # (it stops by itself two minutes after the last program has ended).
 #
-# A wine that meets the server just as it stops fails with exit code 1 and
-# no output of the program. Only a server idle for two minutes stops, so
-# --start, which a test run calls before any program, runs a program of
-# Wine's own and tries again until one ends well: from then on the server
-# has two minutes from the end of each program, and a test run keeps it busy.
+# A wine that meets the server as it stops may fail to start the program.
+# Only a server idle for two minutes stops, so --start, which a test run
+# calls before any program, runs a program of Wine's own and tries again
+# until one ends well: from then on the server has two minutes from the end
+# of each program, and a test run keeps it busy.
 #
 # The prefix is $CONSOLE_RT_WINEPREFIX (the test run puts it in the build
 # directory), else one under $TMPDIR; it is made on first use, under a lock,
