@@ -148,7 +148,9 @@ std::string operands(const Example& e) {
 TEST(Real6Arith, ByteExamples) {
     for (const Example& e : examples) {
         const Real6Result r = run(e);
-        if (e.op == Op::sqrt) EXPECT_EQ((real6_sqrt)(e.a), r.value) << e.name << ", the function";
+        if (e.op == Op::sqrt) {
+            EXPECT_EQ((real6_sqrt)(e.a), r.value) << e.name << ", the function";
+        }
         if (e.overflow) {
             EXPECT_TRUE(r.overflow) << e.name << ": " << operands(e) << " did not overflow";
         } else {
