@@ -27,9 +27,15 @@ std::string dir_of_self() {
 void spawn_run(benchmark::State& state, const std::string& program,
                const std::string& input = "3700\r\n\r\n") {
     const std::string in = "/tmp/console_rt_startup_in." + std::to_string(getpid());
-    int fd = open(in.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    (void)!write(fd, input.data(), input.size());
-    close(fd);
+    const int fd = open(in.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    bool written =
+        fd >= 0 && write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    if (fd >= 0 && close(fd) != 0) written = false;
+    if (!written) {
+        state.SkipWithError(("cannot write " + in).c_str());
+        unlink(in.c_str());
+        return;
+    }
     long max_rss = 0;
     for (auto _ : state) {
         posix_spawn_file_actions_t fa;
@@ -47,6 +53,10 @@ void spawn_run(benchmark::State& state, const std::string& program,
         rusage ru;
         wait4(pid, &status, 0, &ru);
         posix_spawn_file_actions_destroy(&fa);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError((program + " did not end with exit code 0").c_str());
+            break;
+        }
         if (ru.ru_maxrss > max_rss) max_rss = ru.ru_maxrss;
     }
     state.counters["max_rss_KiB"] = double(max_rss);
