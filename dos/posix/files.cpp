@@ -25,6 +25,7 @@ uint16_t open_handle(const char* name, int flags, DosHandle& h) {
         close(fd);
         return dos_err_too_many_open_files;
     }
+    dos_posix::note_named(fd);
     h = static_cast<DosHandle>(fd);
     return 0;
 }

@@ -39,6 +39,10 @@ struct ReadAhead {
 };
 ReadAhead ahead{};
 
+// Named files' handles that are regular files, found when they are opened: as
+// a standard handle of that kind, they never need a poll.
+uint8_t regular_named[0x10000 / 8];
+
 bool same_file(const struct stat& a, int fd) {
     struct stat b;
     return fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -105,7 +109,8 @@ uint16_t readable(DosHandle h) {
 } // namespace
 
 Kind kind_of(int fd) {
-    if (fd < 0 || fd > 2) return kind_other;
+    if (fd < 0 || fd > 0xFFFF) return kind_other;
+    if (fd > 2) return regular_named[fd >> 3] & (1u << (fd & 7)) ? kind_file : kind_other;
     Kind& k = standard[fd].kind;
     if (k == kind_unknown) {
         struct stat st;
@@ -117,8 +122,18 @@ Kind kind_of(int fd) {
     return k;
 }
 
+void note_named(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        regular_named[fd >> 3] = static_cast<uint8_t>(regular_named[fd >> 3] | 1u << (fd & 7));
+}
+
 void forget_handle(int fd) {
-    if (fd < 0 || fd > 2) return;
+    if (fd < 0 || fd > 0xFFFF) return;
+    if (fd > 2) {
+        regular_named[fd >> 3] = static_cast<uint8_t>(regular_named[fd >> 3] & ~(1u << (fd & 7)));
+        return;
+    }
     standard[fd] = Standard{};
     if (fd == 0) ahead.usable = 0;
 }

@@ -38,8 +38,9 @@ void wait_for(int fd, short events); // waits, breaks held back
 
 // handles.cpp: what the standard handles are, and the read-ahead.
 enum Kind : int8_t { kind_unknown = 0, kind_file, kind_terminal, kind_other };
-Kind kind_of(int fd);        // kind_other for anything above 2
-void forget_handle(int fd);  // a standard handle closed: everything known of it
+Kind kind_of(int fd);        // a named file's handle: kind_file or kind_other
+void note_named(int fd);     // a named file opened: whether it is a regular file
+void forget_handle(int fd);  // a handle closed: everything known of it
 void give_back_read_ahead(); // standard input's offset back where the caller is
 
 } // namespace dos_posix
