@@ -29,9 +29,10 @@ void int21_on_break();
 
 asm(R"(
     .text
-    # Divide error: FLAGS, CS and IP of the division on the stack.
-    .globl int21_int00_entry
-int21_int00_entry:
+    # A trap whose handler takes the IP on top of the stack, above FLAGS and CS.
+    .macro trap_entry name, handler
+    .globl \name
+\name:
     movw %cs, %ax
     movw %ax, %ds
     movw %ax, %es
@@ -39,19 +40,14 @@ int21_int00_entry:
     andl $0xFFFF, %esp
     movzwl (%esp), %eax
     pushl %eax
-    calll int21_on_divide_error
+    calll \handler
+    .endm
+
+    # Divide error: FLAGS, CS and IP of the division on the stack.
+    trap_entry int21_int00_entry, int21_on_divide_error
 
     # Overlay trap: FLAGS, CS and the return point of the INT 3Fh.
-    .globl int21_int3f_entry
-int21_int3f_entry:
-    movw %cs, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    cld
-    andl $0xFFFF, %esp
-    movzwl (%esp), %eax
-    pushl %eax
-    calll int21_on_overlay_trap
+    trap_entry int21_int3f_entry, int21_on_overlay_trap
 
     # Break key: DOS calls it on the program's stack with the registers of the
     # interrupted request; returning resumes that request.
