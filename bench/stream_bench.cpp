@@ -42,7 +42,7 @@ void BM_read_text_stream(benchmark::State& state) {
     dup2(fd, 0);
     static const uint8_t no_name[1] = {0};
     for (auto _ : state) {
-        uint32_t at = 0;
+        uint64_t at = 0;
         dos_seek(0, 0, dos_seek_set, at);
         text_bind(ConsoleIn, no_name);
         text_open_read(ConsoleIn);

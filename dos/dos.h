@@ -58,7 +58,12 @@ uint16_t dos_is_device(DosHandle h, bool& device);
 uint16_t dos_close(DosHandle h);                                   // 3Eh
 uint16_t dos_open(const char* name, uint8_t access, DosHandle& h); // 3Dh
 uint16_t dos_create(const char* name, DosHandle& h);               // 3Ch, normal attributes
-uint16_t dos_seek(DosHandle h, int32_t offset, uint8_t whence, uint32_t& pos); // 42h
+
+// 42h: move to `offset` from the start, the current position or the end, and
+// give the new position. Positions are exact: a layer whose files are smaller
+// (DOS: below 4 GiB) fails with dos_err_invalid_function for a position beyond
+// its range rather than wrap, as every layer does for one before the start.
+uint16_t dos_seek(DosHandle h, int64_t offset, uint8_t whence, uint64_t& pos);
 
 // 06h: one byte to standard output, no break check, errors dropped.
 void dos_direct_out(uint8_t ch);

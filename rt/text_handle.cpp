@@ -35,25 +35,28 @@ uint16_t text_handle_open(TextStream& f) {
 
 void text_append_seek(TextStream& f) {
     // A text file may end in Ctrl-Z; appending starts at the first one in the
-    // last 128 bytes, cutting it and what follows. Failures leave the position
-    // wherever they leave it.
+    // last 128 bytes, cutting it and what follows. Failures are ignored, but
+    // whatever this look-back could read (a write-only handle reads nothing),
+    // writing starts at the end.
     // The last 128 bytes whatever buffer the stream has.
     uint8_t tail[text_buffer_size];
-    uint32_t size = 0;
+    uint64_t size = 0;
     if (dos_seek(f.handle, 0, dos_seek_end, size) != 0) return;
-    uint32_t from = size > sizeof tail ? size - sizeof tail : 0;
-    uint32_t at = 0;
-    if (dos_seek(f.handle, static_cast<int32_t>(from), dos_seek_set, at) != 0) return;
+    const uint64_t from = size > sizeof tail ? size - sizeof tail : 0;
+    uint64_t at = 0;
     uint16_t got = 0;
-    if (dos_read(f.handle, tail, sizeof tail, got) != 0) return;
-    for (uint16_t i = 0; i < got; ++i) {
-        if (tail[i] == 0x1A) {
-            uint16_t none = 0;
-            if (dos_seek(f.handle, static_cast<int32_t>(from + i), dos_seek_set, at) == 0)
-                dos_write(f.handle, tail, 0, none);
-            return;
+    if (dos_seek(f.handle, static_cast<int64_t>(from), dos_seek_set, at) == 0 &&
+        dos_read(f.handle, tail, sizeof tail, got) == 0) {
+        for (uint16_t i = 0; i < got; ++i) {
+            if (tail[i] == 0x1A) {
+                uint16_t none = 0;
+                if (dos_seek(f.handle, static_cast<int64_t>(from + i), dos_seek_set, at) == 0)
+                    dos_write(f.handle, tail, 0, none);
+                return;
+            }
         }
     }
+    dos_seek(f.handle, 0, dos_seek_end, at);
 }
 
 uint16_t text_handle_fill(TextStream& f) {

@@ -49,11 +49,12 @@ uint16_t dos_close(DosHandle h) {
     return close(h) == 0 ? 0 : dos_posix::error_of(errno);
 }
 
-uint16_t dos_seek(DosHandle h, int32_t offset, uint8_t whence, uint32_t& pos) {
+uint16_t dos_seek(DosHandle h, int64_t offset, uint8_t whence, uint64_t& pos) {
+    static_assert(sizeof(off_t) == 8, "positions are 64-bit (_FILE_OFFSET_BITS=64)");
     if (h == 0) dos_posix::give_back_read_ahead();
     int w = whence == dos_seek_set ? SEEK_SET : whence == dos_seek_cur ? SEEK_CUR : SEEK_END;
     off_t r = lseek(h, offset, w);
-    if (r < 0) return dos_posix::error_of(errno);
-    pos = static_cast<uint32_t>(r);
+    if (r < 0) return dos_posix::error_of(errno == EOVERFLOW ? EINVAL : errno);
+    pos = static_cast<uint64_t>(r);
     return 0;
 }

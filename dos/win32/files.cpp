@@ -39,18 +39,15 @@ uint16_t dos_close(DosHandle h) {
     return CloseHandle(w) ? 0 : win32_dos_error(GetLastError());
 }
 
-uint16_t dos_seek(DosHandle h, int32_t offset, uint8_t whence, uint32_t& pos) {
+uint16_t dos_seek(DosHandle h, int64_t offset, uint8_t whence, uint64_t& pos) {
     HANDLE w;
     if (!win32_handle(h, w)) return dos_err_invalid_handle;
     DWORD method = whence == dos_seek_set   ? FILE_BEGIN
                    : whence == dos_seek_cur ? FILE_CURRENT
                                             : FILE_END;
-    LONG high = offset < 0 ? -1 : 0;
-    DWORD low = SetFilePointer(w, offset, &high, method);
-    if (low == INVALID_SET_FILE_POINTER) {
-        DWORD error = GetLastError();
-        if (error != NO_ERROR) return win32_dos_error(error);
-    }
-    pos = low;
+    LARGE_INTEGER to, at;
+    to.QuadPart = offset;
+    if (!SetFilePointerEx(w, to, &at, method)) return win32_dos_error(GetLastError());
+    pos = static_cast<uint64_t>(at.QuadPart);
     return 0;
 }

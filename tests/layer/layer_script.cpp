@@ -50,10 +50,10 @@ void write_(const char* what, DosHandle h, const char* text, uint16_t n) {
     std::fprintf(stderr, " written=%u\n", written);
 }
 
-void seek_(const char* what, DosHandle h, int32_t offset, uint8_t whence) {
-    uint32_t pos = 0xFFFFFFFF;
+void seek_(const char* what, DosHandle h, int64_t offset, uint8_t whence) {
+    uint64_t pos = UINT64_MAX;
     line(what, dos_seek(h, offset, whence, pos));
-    std::fprintf(stderr, " pos=%ld\n", pos == 0xFFFFFFFF ? -1L : long(pos));
+    std::fprintf(stderr, " pos=%lld\n", pos == UINT64_MAX ? -1LL : static_cast<long long>(pos));
 }
 
 DosHandle open_(const char* what, const char* name, int access) {
@@ -97,6 +97,10 @@ void script() {
     write_("write a, nothing: cut at 10", a, "", 0);
     seek_("end of a after the cut", a, 0, dos_seek_end);
     seek_("back 3 from the end", a, -3, dos_seek_cur);
+    // Positions beyond 4 GiB are exact: nothing is written there, so the file stays small.
+    seek_("seek a to 5 GiB", a, int64_t{5} << 30, dos_seek_set);
+    seek_("on 2 GiB from there", a, int64_t{2} << 30, dos_seek_cur);
+    seek_("back 7 GiB", a, -(int64_t{7} << 30), dos_seek_cur);
     seek_("seek a to 0", a, 0, dos_seek_set);
     read_("read a, 20", a, 20);
     read_("read a at its end", a, 20);

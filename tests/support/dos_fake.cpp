@@ -31,7 +31,7 @@ constexpr DosHandle first_file_handle = 5;
 struct OpenName {
     std::string name;
     uint8_t access;
-    std::size_t position;
+    uint64_t position; // exact, as on the real layer; data is held only below 4 GiB
 };
 
 FakeHandle handles[handle_count];
@@ -162,11 +162,16 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
     if (fh->fill_index < fh->fills.size())
         limit = std::min<std::size_t>(limit, fh->fills[fh->fill_index++]);
     auto named = open_names.find(h);
-    std::size_t& pos = named != open_names.end() ? named->second.position : fh->read_pos;
-    std::size_t k = std::min(limit, fh->input.size() - std::min(pos, fh->input.size()));
+    const bool is_named = named != open_names.end();
+    const uint64_t at = is_named ? named->second.position : fh->read_pos;
+    const std::size_t pos = static_cast<std::size_t>(std::min<uint64_t>(at, fh->input.size()));
+    std::size_t k = std::min(limit, fh->input.size() - pos);
     for (std::size_t i = 0; i < k; ++i)
         buf[i] = static_cast<uint8_t>(fh->input[pos + i]);
-    pos += k;
+    if (is_named)
+        named->second.position = at + k;
+    else
+        fh->read_pos = pos + k;
     got = static_cast<uint16_t>(k);
     return record(dos_fn_read, h, n, 0, got);
 }
@@ -190,11 +195,14 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
     }
     if (auto named = open_names.find(h); named != open_names.end()) {
         // A named file: written at its position; nothing written cuts it there.
-        std::size_t& pos = named->second.position;
+        // The file is held in memory: a write beyond 4 GiB fails.
+        if (named->second.position > UINT32_MAX - accept)
+            return record(dos_fn_write, h, n, dos_err_general_failure, 0);
+        const auto pos = static_cast<std::size_t>(named->second.position);
         if (n == 0) fh->input.resize(std::min(pos, fh->input.size()));
         if (fh->input.size() < pos + accept) fh->input.resize(pos + accept);
         fh->input.replace(pos, accept, reinterpret_cast<const char*>(buf), accept);
-        pos += accept;
+        named->second.position = pos + accept;
         fh->output = fh->input;
     } else {
         fh->output.append(reinterpret_cast<const char*>(buf), accept);
@@ -253,19 +261,19 @@ uint16_t dos_create(const char* name, DosHandle& h) {
     return open_named(name, true, dos_access_read_write, dos_fn_create, h);
 }
 
-uint16_t dos_seek(DosHandle h, int32_t offset, uint8_t whence, uint32_t& pos) {
+uint16_t dos_seek(DosHandle h, int64_t offset, uint8_t whence, uint64_t& pos) {
     FakeHandle* fh = find(h);
     if (!fh) return record(dos_fn_seek, h, 0, dos_err_invalid_handle, 0);
     // A standard handle here is a stream, which cannot seek (as a pipe).
     auto named = open_names.find(h);
     if (named == open_names.end()) return record(dos_fn_seek, h, 0, dos_err_general_failure, 0);
-    std::size_t& at = named->second.position;
+    uint64_t& at = named->second.position;
     int64_t base = whence == dos_seek_set   ? 0
                    : whence == dos_seek_cur ? int64_t(at)
                                             : int64_t(fh->input.size());
     if (base + offset < 0) return record(dos_fn_seek, h, 0, dos_err_invalid_function, 0);
-    at = static_cast<std::size_t>(base + offset);
-    pos = static_cast<uint32_t>(at);
+    at = static_cast<uint64_t>(base + offset);
+    pos = at;
     return record(dos_fn_seek, h, 0, 0, 0);
 }
 
