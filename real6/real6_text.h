@@ -1,4 +1,5 @@
-// Reading real numbers: decimal text to Real6, and the read item over a stream.
+// Real numbers as text: decimal text to Real6 and back, and the read and
+// write items over a stream.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,26 @@ Real6Parse real6_from_text(const uint8_t* text, uint16_t length);
 // A read item: the next token of `f` (at most 64 bytes) as a Real6. Sets
 // io_result to 106 when the token is no number; zero when there is no token.
 Real6 text_read_real(TextStream& f);
+
+// Writing. decimals >= 0: fixed-point form, exactly that many digits after the
+// point (none and no point for 0), correctly rounded from the exact value, a
+// tie to even, a minus sign on every negative value ("-0.00" too); decimals
+// above real6_text_decimals_max are taken as that maximum. decimals < 0:
+// floating form d.ddd...E+XX (no point with one digit; zero is 0E+00), with
+// the fewest significant digits whose correctly rounded text real6_from_text
+// reads back to the same bytes, or 13 correctly rounded digits when no text
+// of at most 12 digits reads back.
+constexpr int16_t real6_text_decimals_max = 64;
+// Longest text of either form: a sign, 39 integer digits, the point and 64
+// decimals.
+constexpr uint16_t real6_text_max = 105;
+
+// The text of x into `out`, which holds real6_text_max bytes; returns its
+// length (1 to real6_text_max).
+uint16_t real6_to_text(Real6 x, int16_t decimals, uint8_t* out);
+
+// A write item: the text of x, padded on the left with blanks to `width`,
+// never cut. Does nothing while io_result is nonzero.
+void text_write_real(TextStream& f, Real6 x, int16_t width, int16_t decimals);
 
 #include "real6/real6_text_ops.h" // real6_pow10_table, real6_mul10, real6_scale10

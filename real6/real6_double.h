@@ -1,0 +1,62 @@
+// Six-byte reals to and from IEEE double, for programs of their own (reading
+// and writing old data files, printing with the C library). Header only: no
+// source of the library includes it, so the library itself stays free of
+// floating point; a double is only passed in and out, and the work is done on
+// its bits in integer arithmetic.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+#include "real6/real6.h"
+
+static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE binary64");
+
+namespace real6_detail {
+
+inline constexpr uint64_t double_fraction = (uint64_t{1} << 52) - 1;
+
+// The bits of a Real6 result from the bits of a double: rounded to 40
+// significant bits, a tie to even; overflow_outcome for a NaN, an infinity and
+// a magnitude that rounds above the largest Real6; 0 for one that rounds below
+// 2^-128, subnormals and both zeros included.
+constexpr Outcome bits_of_double(uint64_t d) {
+    const uint64_t sign = d >> 63 != 0 ? sign_mask : 0;
+    const int32_t field = static_cast<int32_t>(d >> 52 & 0x7FF);
+    if (field == 0x7FF) return overflow_outcome;
+    if (field == 0) return 0;
+    // 1.f * 2^(field - 1023) = 1.f * 2^(E - 129): E = field - 894. The 52
+    // fraction bits keep their top 39; the 13 below decide the rounding.
+    uint64_t kept = (d & double_fraction) >> 13;
+    const uint64_t dropped = d & 0x1FFF;
+    kept += dropped > 0x1000 || (dropped == 0x1000 && (kept & 1) != 0);
+    int32_t e = field - 894;
+    if (kept >> 39 != 0) { // rounded up to the next power of two
+        kept = 0;
+        ++e;
+    }
+    if (e > 255) return overflow_outcome;
+    if (e < 1) return 0;
+    return sign | kept << 8 | static_cast<uint64_t>(e);
+}
+
+} // namespace real6_detail
+
+// The exact value of x; a zero gives +0.0.
+constexpr double real6_to_double(Real6 x) {
+    using namespace real6_detail;
+    const uint64_t bits = bits_of(x);
+    if (exponent_of(bits) == 0) return 0.0;
+    const uint64_t d = (bits & sign_mask) << 16 | uint64_t(exponent_of(bits) + 894) << 52 |
+                       (bits >> 8 & (implied_bit - 1)) << 13;
+    return std::bit_cast<double>(d);
+}
+
+// v rounded to nearest, a tie to even. overflow is set, and the value is
+// unspecified, for a NaN, an infinity and a magnitude that rounds above the
+// largest Real6; one that rounds below 2^-128 (-0.0 too) gives six zero bytes.
+constexpr Real6Result real6_from_double(double v) {
+    using namespace real6_detail;
+    return result_of(bits_of_double(std::bit_cast<uint64_t>(v)));
+}

@@ -1,0 +1,301 @@
+// Real6 to decimal text. A Real6 is M * 2^q exactly (M below 2^40, q from -167
+// to 87), so x * 10^s is M * 10^s * 2^q: the digits come from one exact
+// product in a multi-word integer, shifted by q, and the bits shifted out
+// decide the rounding. The floating form tries its candidates through the
+// same steps as real6_from_text.
+#include <bit>
+#include <cstdint>
+
+#include "real6/real6_text.h"
+
+namespace {
+
+using namespace real6_detail;
+
+// An unsigned integer of `n` 32-bit limbs, least significant first. M * 10^64
+// * 2^87 has fewer than 341 bits.
+constexpr int limb_max = 11;
+struct Wide {
+    uint32_t limb[limb_max];
+    int n;
+};
+
+constexpr uint32_t pow10_u32[10] = {1,      10,      100,      1000,      10000,
+                                    100000, 1000000, 10000000, 100000000, 1000000000};
+
+Wide wide_of(uint64_t v) {
+    Wide a{};
+    a.limb[0] = static_cast<uint32_t>(v);
+    a.limb[1] = static_cast<uint32_t>(v >> 32);
+    a.n = a.limb[1] != 0 ? 2 : (a.limb[0] != 0 ? 1 : 0);
+    return a;
+}
+
+void mul_small(Wide& a, uint32_t m) {
+    uint64_t carry = 0;
+    for (int i = 0; i < a.n; ++i) {
+        const uint64_t p = uint64_t{a.limb[i]} * m + carry;
+        a.limb[i] = static_cast<uint32_t>(p);
+        carry = p >> 32;
+    }
+    if (carry != 0) a.limb[a.n++] = static_cast<uint32_t>(carry);
+}
+
+void mul_pow10(Wide& a, int s) {
+    for (; s >= 9; s -= 9)
+        mul_small(a, pow10_u32[9]);
+    if (s > 0) mul_small(a, pow10_u32[s]);
+}
+
+// a / d for d in [1, 10^9], the quotient in a; returns the remainder.
+uint32_t div_small(Wide& a, uint32_t d) {
+    uint64_t r = 0;
+    for (int i = a.n - 1; i >= 0; --i) {
+        const uint64_t v = r << 32 | a.limb[i];
+        a.limb[i] = static_cast<uint32_t>(v / d);
+        r = v % d;
+    }
+    while (a.n > 0 && a.limb[a.n - 1] == 0)
+        --a.n;
+    return static_cast<uint32_t>(r);
+}
+
+void shift_left(Wide& a, int k) {
+    if (a.n == 0) return;
+    const int words = k / 32;
+    const int bits = k % 32;
+    const int n = a.n;
+    a.limb[n + words] = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        const uint64_t v = uint64_t{a.limb[i]} << bits;
+        a.limb[i + words + 1] |= static_cast<uint32_t>(v >> 32);
+        a.limb[i + words] = static_cast<uint32_t>(v);
+    }
+    for (int i = 0; i < words; ++i)
+        a.limb[i] = 0;
+    a.n = n + words + 1;
+    while (a.n > 0 && a.limb[a.n - 1] == 0)
+        --a.n;
+}
+
+bool bit_at(const Wide& a, int k) {
+    return k / 32 < a.n && (a.limb[k / 32] >> (k % 32) & 1) != 0;
+}
+
+bool any_below(const Wide& a, int k) {
+    int i = 0;
+    for (; i < k / 32 && i < a.n; ++i)
+        if (a.limb[i] != 0) return true;
+    return i < a.n && (a.limb[i] & ((uint32_t{1} << (k % 32)) - 1)) != 0;
+}
+
+// What a right shift dropped: the first bit below the point, and whether any
+// bit under it was set.
+struct Dropped {
+    bool half;
+    bool sticky;
+};
+
+Dropped shift_right(Wide& a, int k) {
+    const Dropped d{k > 0 && bit_at(a, k - 1), k > 1 && any_below(a, k - 1)};
+    const int words = k / 32;
+    const int bits = k % 32;
+    int n = 0;
+    for (int i = words; i < a.n; ++i) {
+        uint64_t v = a.limb[i] >> bits;
+        if (bits != 0 && i + 1 < a.n) v |= uint64_t{a.limb[i + 1]} << (32 - bits);
+        a.limb[n++] = static_cast<uint32_t>(v);
+    }
+    a.n = n;
+    while (a.n > 0 && a.limb[a.n - 1] == 0)
+        --a.n;
+    return d;
+}
+
+// x = M * 2^q for a nonzero x.
+struct Exact {
+    uint64_t m;
+    int32_t q;
+};
+Exact exact_of(uint64_t bits) {
+    return {significand_of(bits), exponent_of(bits) - 168};
+}
+
+// M * 10^s * 2^q for s >= 0, its fraction dropped into `dropped`.
+Wide scaled(Exact x, int s, Dropped& dropped) {
+    Wide a = wide_of(x.m);
+    mul_pow10(a, s);
+    dropped = {false, false};
+    if (x.q >= 0) {
+        shift_left(a, x.q);
+    } else {
+        dropped = shift_right(a, -x.q);
+    }
+    return a;
+}
+
+void increment(Wide& a) {
+    for (int i = 0; i < a.n; ++i)
+        if (++a.limb[i] != 0) return;
+    a.limb[a.n++] = 1;
+}
+
+// The decimal digits of a, at least `min_digits` of them (zeros in front),
+// written to end just before `end`; returns their count.
+int put_digits(Wide a, uint8_t* end, int min_digits) {
+    int count = 0;
+    while (a.n > 0) {
+        uint32_t chunk = div_small(a, pow10_u32[9]);
+        for (int i = 0; i < 9 && (a.n > 0 || chunk != 0); ++i) {
+            *--end = static_cast<uint8_t>('0' + chunk % 10);
+            chunk /= 10;
+            ++count;
+        }
+    }
+    for (; count < min_digits; ++count)
+        *--end = '0';
+    return count;
+}
+
+uint16_t copy_out(const uint8_t* from, const uint8_t* to, uint8_t* out) {
+    uint16_t n = 0;
+    while (from != to)
+        out[n++] = *from++;
+    return n;
+}
+
+uint16_t fixed_text(uint64_t bits, int d, uint8_t* out) {
+    uint16_t n = 0;
+    if (bits & sign_mask) out[n++] = '-';
+    Wide r{};
+    if (exponent_of(bits) != 0) {
+        Dropped dropped;
+        r = scaled(exact_of(bits), d, dropped);
+        if (dropped.half && (dropped.sticky || (r.n > 0 && (r.limb[0] & 1) != 0))) increment(r);
+    }
+    uint8_t digits[real6_text_max];
+    uint8_t* const end = digits + real6_text_max;
+    const int count = put_digits(r, end, d + 1);
+    const uint8_t* p = end - count;
+    n += copy_out(p, end - d, out + n);
+    if (d > 0) {
+        out[n++] = '.';
+        n += copy_out(end - d, end, out + n);
+    }
+    return n;
+}
+
+constexpr uint64_t pow10_u64(int k) {
+    uint64_t p = 1;
+    for (int i = 0; i < k; ++i)
+        p *= 10;
+    return p;
+}
+constexpr uint64_t ten18 = pow10_u64(18);
+
+// floor(|x| * 10^(17 - e)) for e = floor(log10 |x|) or one below it, which is
+// below 10^19, and whether the floor dropped anything.
+struct Leading {
+    uint64_t t;
+    bool sticky;
+};
+Leading leading(Exact x, int s) {
+    Wide a;
+    bool sticky = false;
+    if (s >= 0) {
+        Dropped dropped;
+        a = scaled(x, s, dropped);
+        sticky = dropped.half || dropped.sticky;
+    } else {
+        // |x| >= 10^18, so q > 0: M * 2^q divided by 10^-s.
+        a = wide_of(x.m);
+        shift_left(a, x.q);
+        for (s = -s; s > 0; s -= 9)
+            sticky |= div_small(a, pow10_u32[s < 9 ? s : 9]) != 0;
+    }
+    const uint64_t t =
+        a.n == 0 ? 0 : (a.n == 1 ? a.limb[0] : uint64_t{a.limb[1]} << 32 | a.limb[0]);
+    return {t, sticky};
+}
+
+// The bits real6_from_text makes of the digits `digits` (below 2^40, not 0)
+// at decimal scale t, as its accumulation (exact below 2^40) and scaling do;
+// overflow_outcome when it fails.
+Outcome read_back(uint64_t digits, int32_t t) {
+    const int k = std::countl_zero(digits) - 24;
+    uint64_t a = pack(0, 168 - k, digits << k);
+    if (t < -36) {
+        a = scale10_bits(a, -36);
+        t += 36;
+    }
+    return scale10_bits(a, t);
+}
+
+// Digits `digits` (n of them) as d[.ddd]E+XX, the exponent e of the first.
+uint16_t put_floating(uint64_t digits, int n, int e, uint8_t* out) {
+    uint8_t text[13];
+    for (int i = n - 1; i >= 0; --i) {
+        text[i] = static_cast<uint8_t>('0' + digits % 10);
+        digits /= 10;
+    }
+    uint16_t k = 0;
+    out[k++] = text[0];
+    if (n > 1) {
+        out[k++] = '.';
+        for (int i = 1; i < n; ++i)
+            out[k++] = text[i];
+    }
+    out[k++] = 'E';
+    out[k++] = e < 0 ? '-' : '+';
+    const int a = e < 0 ? -e : e;
+    out[k++] = static_cast<uint8_t>('0' + a / 10);
+    out[k++] = static_cast<uint8_t>('0' + a % 10);
+    return k;
+}
+
+uint16_t floating_text(uint64_t bits, uint8_t* out) {
+    uint16_t n = 0;
+    if (bits & sign_mask) out[n++] = '-';
+    if (exponent_of(bits) == 0) return n + put_floating(0, 1, 0, out + n);
+    const Exact x = exact_of(bits);
+    const uint64_t magnitude = bits & ~sign_mask;
+    // |x| lies in [2^(E-129), 2^(E-128)); 78913 / 2^18 is log10(2) to within
+    // 3e-8, so est is floor(log10 |x|) or one below it.
+    const int est = ((exponent_of(bits) - 129) * 78913) >> 18;
+    const Leading lead = leading(x, 17 - est);
+    const int length = lead.t >= ten18 ? 19 : 18; // digits of t
+    const int e = est + (length - 18);
+    // An n-digit text can only read back when it lies within a few units in
+    // the last place of x: real6_from_text then forms its digits exactly and
+    // rounds at most four times (the power of ten from its table and by
+    // mul10, and the product or quotient, twice for the smallest scales),
+    // each time by at most half a unit, 2^-41 relative. 64 units of x (at
+    // least 64 * 2^-40 relative) leaves a wide margin. One unit of x is
+    // below t / M + 1 units of t.
+    const uint64_t reach = 64 * (lead.t / x.m + 1);
+    for (int digits = 1; digits <= 13; ++digits) {
+        const uint64_t p = pow10_u64(length - digits);
+        uint64_t d = lead.t / p;
+        const uint64_t r = lead.t % p;
+        const bool up = r > p / 2 || (r == p / 2 && (lead.sticky || (d & 1) != 0));
+        const uint64_t distance = up ? p - r : r;
+        d += up;
+        int ed = e;
+        if (d == pow10_u64(digits)) {
+            d /= 10;
+            ++ed;
+        }
+        if (digits == 13 || (distance <= reach && read_back(d, ed - (digits - 1)) == magnitude))
+            return n + put_floating(d, digits, ed, out + n);
+    }
+    return n; // not reached: 13 digits always return
+}
+
+} // namespace
+
+uint16_t real6_to_text(Real6 x, int16_t decimals, uint8_t* out) {
+    const uint64_t bits = exponent_of(x) == 0 ? 0 : bits_of(x);
+    if (decimals < 0) return floating_text(bits, out);
+    return fixed_text(bits, decimals > real6_text_decimals_max ? real6_text_decimals_max : decimals,
+                      out);
+}

@@ -1,0 +1,214 @@
+// Writing real numbers: both text forms against the C library's printf of the
+// same value as a double (each Real6 is one exactly), the floating form read
+// back through real6_from_text, and the write item through the test double.
+#if defined(__MINGW32__) && !defined(__USE_MINGW_ANSI_STDIO)
+#define __USE_MINGW_ANSI_STDIO 1 // MinGW's own printf, correctly rounded
+#endif
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "real6/real6_double.h"
+#include "real6/real6_text.h"
+#include "real6_arith_support.h"
+#include "rt/frame.h"
+#include "tests/support/dos_fake.h"
+
+namespace {
+
+using real6_arith_test::bytes;
+using real6_arith_test::compose;
+using real6_arith_test::hex;
+
+std::string text_of(Real6 x, int decimals) {
+    uint8_t out[real6_text_max + 8];
+    const uint16_t n = real6_to_text(x, static_cast<int16_t>(decimals), out);
+    return std::string(reinterpret_cast<const char*>(out), n);
+}
+
+std::string printf_text(const char* format, int precision, double v) {
+    char out[400];
+    const int n = std::snprintf(out, sizeof out, format, precision, v);
+    return std::string(out, static_cast<std::size_t>(n));
+}
+
+bool reads_back(const std::string& text, Real6 x) {
+    const Real6Parse p = real6_from_text(reinterpret_cast<const uint8_t*>(text.data()),
+                                         static_cast<uint16_t>(text.size()));
+    return !p.failed && p.rest == 0 && p.value == x;
+}
+
+// Significands for every exponent byte: the two ends, and random bits.
+std::vector<uint64_t> significands(int count) {
+    std::vector<uint64_t> m = {0, (uint64_t{1} << 39) - 1, 1};
+    uint64_t s = 0x9E3779B97F4A7C15u;
+    while (static_cast<int>(m.size()) < count) {
+        s = s * 6364136223846793005u + 1442695040888963407u;
+        m.push_back(s >> 25 & ((uint64_t{1} << 39) - 1));
+    }
+    return m;
+}
+
+TEST(Real6ToText, Examples) {
+    const Real6 tenth = bytes("7D CD CC CC CC 4C");
+    const struct {
+        Real6 x;
+        int decimals;
+        const char* text;
+    } rows[] = {
+        {tenth, 0, "0"},
+        {tenth, 1, "0.1"},
+        {tenth, 12, "0.100000000000"},
+        {tenth, 13, "0.1000000000000"},
+        {tenth, 14, "0.10000000000002"},
+        {tenth, 15, "0.100000000000023"},
+        {tenth, -1, "1E-01"},
+        {real6_div(real6_from_int(1), real6_from_int(3)).value, 12, "0.333333333333"},
+        {real6_div(real6_from_int(1), real6_from_int(3)).value, -1, "3.333333333335E-01"},
+        {bytes("01 00 00 00 00 00"), 40, "0.0000000000000000000000000000000000000029"},
+        {bytes("01 00 00 00 00 00"), -1, "2.938735877056E-39"},
+        {bytes("FF FF FF FF FF FF"), 0, "-170141183460314489226776631181521715200"},
+        {bytes("FF FF FF FF FF 7F"), -1, "1.701411834603E+38"},
+        {bytes("82 00 00 00 00 20"), 0, "2"},    // 2.5, a tie: to even
+        {bytes("82 00 00 00 00 60"), 0, "4"},    // 3.5
+        {bytes("7F 00 00 00 00 40"), 1, "0.4"},  // 0.375 ... 0.4 (above the tie)
+        {bytes("7E 00 00 00 00 00"), 2, "0.12"}, // 0.125, a tie: to even
+        {bytes("81 00 00 00 00 80"), 2, "-1.00"},
+        {bytes("79 00 00 00 00 80"), 2, "-0.00"}, // -1/256: the sign stays
+        {Real6{}, 3, "0.000"},
+        {Real6{}, -1, "0E+00"},
+        {bytes("00 12 34 56 78 9A"), 1, "0.0"}, // exponent byte 0: zero, whatever else
+        {real6_from_int(100), -1, "1E+02"},
+        {real6_from_int(-123456), -1, "-1.23456E+05"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(text_of(r.x, r.decimals), r.text) << hex(r.x) << " decimals " << r.decimals;
+}
+
+TEST(Real6ToText, LongestTextAndDecimalsAboveTheMaximum) {
+    const Real6 largest_negative = bytes("FF FF FF FF FF FF");
+    EXPECT_EQ(text_of(largest_negative, real6_text_decimals_max).size(), real6_text_max);
+    EXPECT_EQ(text_of(largest_negative, 1000), text_of(largest_negative, real6_text_decimals_max));
+    const Real6 smallest = bytes("01 00 00 00 00 80");
+    EXPECT_EQ(text_of(smallest, INT16_MAX), printf_text("%.*f", 64, real6_to_double(smallest)));
+}
+
+// Every exponent byte, both signs, 100 significands each, 0 to 40 decimals.
+TEST(Real6ToText, FixedFormIsPrintfOfTheSameValue) {
+    const std::vector<uint64_t> ms = significands(100);
+    int mismatches = 0;
+    for (int e = 1; e <= 255; ++e) {
+        for (std::size_t i = 0; i < ms.size(); ++i) {
+            const Real6 x = compose(e, ms[i], i % 2 == 1);
+            const double v = real6_to_double(x);
+            for (int d = 0; d <= 40; ++d) {
+                const std::string want = printf_text("%.*f", d, v);
+                if (text_of(x, d) != want && ++mismatches <= 10)
+                    ADD_FAILURE() << hex(x) << " decimals " << d << ": " << text_of(x, d)
+                                  << " want " << want;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// j * 2^-(d+1) with j odd is halfway between two texts of d decimals.
+TEST(Real6ToText, FixedFormTiesGoToEven) {
+    int ties = 0;
+    for (int d = 0; d <= 40; ++d) {
+        for (int bits = 1; bits <= 40; ++bits) {
+            for (uint64_t low : {uint64_t{1}, uint64_t{3}, uint64_t{0x5A5A5A5A5B}}) {
+                const uint64_t j =
+                    (uint64_t{1} << (bits - 1)) | (low & ((uint64_t{1} << (bits - 1)) - 1)) | 1;
+                // j * 2^-(d+1): exponent byte 168 - (d + 1) + (40 - bits) - ... with M = j << (40 -
+                // bits)
+                const int e = 168 - (d + 1) - (40 - bits);
+                if (e < 1) continue;
+                const Real6 x = compose(e, j << (40 - bits), (j & 2) != 0);
+                const std::string want = printf_text("%.*f", d, real6_to_double(x));
+                EXPECT_EQ(text_of(x, d), want) << hex(x) << " decimals " << d;
+                ++ties;
+            }
+        }
+    }
+    EXPECT_GT(ties, 3000);
+}
+
+// The floating form is the first of the correctly rounded texts of 1 to 12
+// significant digits (printf's %.*E) that reads back, else the one of 13.
+// Also counts how many values read back, and how many need 12 digits.
+TEST(Real6ToText, FloatingFormIsTheShortestTextThatReadsBack) {
+    const std::vector<uint64_t> ms = significands(400);
+    long values = 0, read_back = 0, thirteen_reads_back = 0;
+    for (int e = 1; e <= 255; ++e) {
+        for (std::size_t i = 0; i < ms.size(); ++i) {
+            const Real6 x = compose(e, ms[i], i % 2 == 1);
+            const double v = real6_to_double(x);
+            std::string want;
+            for (int n = 1; n <= 12 && want.empty(); ++n) {
+                const std::string t = printf_text("%.*E", n - 1, v);
+                if (reads_back(t, x)) want = t;
+            }
+            ++values;
+            if (!want.empty()) {
+                ++read_back;
+            } else {
+                want = printf_text("%.*E", 12, v);
+                thirteen_reads_back += reads_back(want, x);
+            }
+            const std::string got = text_of(x, -1);
+            ASSERT_EQ(got, want) << hex(x);
+            ASSERT_LE(got.size(), real6_text_max);
+        }
+    }
+    std::printf("floating form: %ld values, %ld read back in at most 12 digits, %ld of the rest "
+                "in 13\n",
+                values, read_back, thirteen_reads_back);
+    EXPECT_GT(read_back, values / 3);
+}
+
+class Real6Write : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake_reset();
+        static const uint8_t no_name[1] = {0};
+        text_bind(ConsoleOut, no_name);
+        text_open_write(ConsoleOut);
+    }
+    std::string written() {
+        text_close(ConsoleOut);
+        return fake_handle(1).output;
+    }
+};
+
+TEST_F(Real6Write, WidthsPadOnTheLeftAndNeverCut) {
+    const Real6 x = bytes("83 00 00 00 00 10"); // 4.5
+    text_write_real(ConsoleOut, x, 0, 2);
+    text_write_real(ConsoleOut, x, 1, 2);
+    text_write_real(ConsoleOut, x, 4, 2);
+    text_write_real(ConsoleOut, x, 7, 2);
+    text_write_real(ConsoleOut, x, -5, 0);
+    text_write_real(ConsoleOut, x, 8, -1);
+    EXPECT_EQ(written(), "4.504.504.50   4.504 4.5E+00");
+    EXPECT_EQ(io_result, 0);
+}
+
+TEST_F(Real6Write, LongerThanTheBufferAndPendingFailure) {
+    const Real6 x = bytes("FF FF FF FF FF FF");
+    text_write_real(ConsoleOut, x, 200, real6_text_decimals_max);
+    EXPECT_EQ(written(),
+              std::string(200 - real6_text_max, ' ') + text_of(x, real6_text_decimals_max));
+
+    fake_reset();
+    SetUp();
+    io_result = 101;
+    text_write_real(ConsoleOut, x, 10, 2);
+    EXPECT_EQ(io_result, 101);
+    io_result = 0;
+    EXPECT_EQ(written(), "");
+}
+
+} // namespace
