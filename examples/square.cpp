@@ -13,10 +13,10 @@
 #include "rt/short_string.h"
 #include "rt/text_stream.h"
 
-constexpr auto prompt = cp866<2>("n=");
-constexpr auto square_is = cp866<6>("n*n = ");
-constexpr auto below_ten = cp866<14>("root of n < 10");
-constexpr auto ten_or_more = cp866<15>("root of n >= 10");
+constexpr auto prompt = "n="_cp866;
+constexpr auto square_is = "n*n = "_cp866;
+constexpr auto below_ten = "root of n < 10"_cp866;
+constexpr auto ten_or_more = "root of n >= 10"_cp866;
 
 int16_t n;
 

@@ -72,3 +72,34 @@ consteval ShortString<N> cp866(const char (&utf8)[M]) {
     out.data[0] = static_cast<uint8_t>(N);
     return out;
 }
+
+namespace cp866_detail {
+
+// A string literal as a template argument, for the _cp866 literal below.
+template <std::size_t M>
+struct Utf8Literal {
+    char s[M];
+    consteval Utf8Literal(const char (&utf8)[M]) {
+        for (std::size_t i = 0; i < M; ++i)
+            s[i] = utf8[i];
+    }
+};
+
+// The number of code-page-866 bytes of a UTF-8 literal.
+template <std::size_t M>
+consteval std::size_t length_of(const char (&utf8)[M]) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 1 < M; ++n)
+        decode(utf8, i);
+    return n;
+}
+
+} // namespace cp866_detail
+
+// The same conversion with the length counted by the compiler:
+//
+//   constexpr auto prompt = "Введите число секунд k="_cp866;
+template <cp866_detail::Utf8Literal S>
+consteval auto operator""_cp866() {
+    return cp866<cp866_detail::length_of(S.s)>(S.s);
+}

@@ -238,6 +238,16 @@ for bin in "$tmp/square-cmake/square" "$tmp/square-pc"; do
     run_case "$bin" '-4\r\n' 207 'n=n*n = 16\r\nRuntime error 207' root
 done
 
+# The second example writes reals: fixed and shortest floating forms, a width.
+if [[ -x $tmp/square-cmake/real_sum ]]; then
+    run_case "$tmp/square-cmake/real_sum" '2 3\r\n' 0 'a b=a+b = 5.0000 = 5E+00\r\nsqrt(a) =       1.4142\r\n'
+    run_case "$tmp/square-cmake/real_sum" '0.1 0.2\r\n' 0 'a b=a+b = 0.3000 = 3E-01\r\nsqrt(a) =       0.3162\r\n'
+    run_case "$tmp/square-cmake/real_sum" '1E-38 1.5E38\r\n' 0 \
+        'a b=a+b = 149999999999910356662636903578604666880.0000 = 1.5E+38\r\nsqrt(a) =       0.0000\r\n'
+else
+    fail "examples/real_sum.cpp was not built"
+fi
+
 # --- Manual pages -------------------------------------------------------------
 for page in "$src"/man/*.[1-9]; do
     name=${page##*/}

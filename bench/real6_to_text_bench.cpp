@@ -1,0 +1,137 @@
+// Writing reals and converting them to and from double, beside the C
+// library's snprintf("%.*f") and std::to_chars(double) on the same values as
+// doubles. The values: 1024 Real6 of random significands with exponent bytes
+// from 100 to 180 (about 2e-9 to 2e15), half of them negative. Each side
+// converts every value once per iteration; reported is the time per value
+// and, at the end, the ratios.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "real6/real6_double.h"
+#include "real6/real6_text.h"
+
+namespace {
+
+struct Values {
+    std::vector<Real6> real6;
+    std::vector<double> as_double;
+};
+
+const Values& values() {
+    static const Values v = [] {
+        Values v;
+        std::mt19937_64 rng(20);
+        for (int i = 0; i < 1024; ++i) {
+            const uint64_t r = rng();
+            Real6 x{};
+            x.bytes[0] = static_cast<uint8_t>(100 + r % 81);
+            for (int k = 1; k <= 5; ++k)
+                x.bytes[k] = static_cast<uint8_t>(r >> (8 * k + 8));
+            v.real6.push_back(x);
+            v.as_double.push_back(real6_to_double(x));
+        }
+        return v;
+    }();
+    return v;
+}
+
+void real6_fixed(benchmark::State& state, int decimals) {
+    uint8_t out[real6_text_max];
+    for (auto _ : state)
+        for (Real6 x : values().real6) {
+            benchmark::DoNotOptimize(real6_to_text(x, static_cast<int16_t>(decimals), out));
+            benchmark::ClobberMemory();
+        }
+    state.SetItemsProcessed(state.iterations() * 1024);
+}
+
+void snprintf_fixed(benchmark::State& state, int decimals) {
+    char out[400];
+    for (auto _ : state)
+        for (double d : values().as_double) {
+            benchmark::DoNotOptimize(std::snprintf(out, sizeof out, "%.*f", decimals, d));
+            benchmark::ClobberMemory();
+        }
+    state.SetItemsProcessed(state.iterations() * 1024);
+}
+
+void to_chars_shortest(benchmark::State& state) {
+    char out[64];
+    for (auto _ : state)
+        for (double d : values().as_double) {
+            benchmark::DoNotOptimize(std::to_chars(out, out + sizeof out, d).ptr);
+            benchmark::ClobberMemory();
+        }
+    state.SetItemsProcessed(state.iterations() * 1024);
+}
+
+void to_double(benchmark::State& state) {
+    std::vector<double> out(1024);
+    const std::vector<Real6>& in = values().real6;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < 1024; ++i)
+            out[i] = real6_to_double(in[i]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 1024);
+}
+
+void from_double(benchmark::State& state) {
+    std::vector<Real6Result> out(1024);
+    const std::vector<double>& in = values().as_double;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < 1024; ++i)
+            out[i] = real6_from_double(in[i]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 1024);
+}
+
+const char* const names[] = {"real6_to_text/2", "snprintf/2",       "real6_to_text/10",
+                             "snprintf/10",     "real6_to_text/-1", "to_chars_shortest",
+                             "real6_to_double", "real6_from_double"};
+double ns[8];
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            for (int i = 0; i < 8; ++i)
+                if (r.benchmark_name() == names[i]) ns[i] = r.GetAdjustedRealTime() / 1024;
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nns/value:");
+        for (int i = 0; i < 8; ++i)
+            std::printf(" %s %.2f%s", names[i], ns[i], i < 7 ? "," : "\n");
+        std::printf("fixed, 2 decimals:  %.2f of snprintf (goal at most 0.5)\n", ns[0] / ns[1]);
+        std::printf("fixed, 10 decimals: %.2f of snprintf (goal at most 0.5)\n", ns[2] / ns[3]);
+        std::printf("shortest floating:  %.2f of to_chars (goal at most 1.0)\n", ns[4] / ns[5]);
+        std::printf("to_double %.2f ns, from_double %.2f ns (goal at most 2 ns each)\n", ns[6],
+                    ns[7]);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark(names[0], [](benchmark::State& s) { real6_fixed(s, 2); });
+    benchmark::RegisterBenchmark(names[1], [](benchmark::State& s) { snprintf_fixed(s, 2); });
+    benchmark::RegisterBenchmark(names[2], [](benchmark::State& s) { real6_fixed(s, 10); });
+    benchmark::RegisterBenchmark(names[3], [](benchmark::State& s) { snprintf_fixed(s, 10); });
+    benchmark::RegisterBenchmark(names[4], [](benchmark::State& s) { real6_fixed(s, -1); });
+    benchmark::RegisterBenchmark(names[5], to_chars_shortest);
+    benchmark::RegisterBenchmark(names[6], to_double);
+    benchmark::RegisterBenchmark(names[7], from_double);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
