@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "real6/detail/real6_wide.h"
 #include "real6/real6_text.h"
 
 namespace {
@@ -185,13 +186,41 @@ uint16_t fixed_text(uint64_t bits, int d, uint8_t* out) {
     return n;
 }
 
-constexpr uint64_t pow10_u64(int k) {
-    uint64_t p = 1;
-    for (int i = 0; i < k; ++i)
-        p *= 10;
-    return p;
+struct Pow10u64 {
+    uint64_t p[20];
+};
+constexpr Pow10u64 make_pow10_u64() {
+    Pow10u64 t{};
+    t.p[0] = 1;
+    for (int i = 1; i < 20; ++i)
+        t.p[i] = t.p[i - 1] * 10;
+    return t;
 }
-constexpr uint64_t ten18 = pow10_u64(18);
+constexpr Pow10u64 pow10_u64 = make_pow10_u64();
+constexpr uint64_t ten18 = pow10_u64.p[18];
+
+#if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
+// 10^s for s from 0 to 56 (below 2^187) in three 64-bit words, least
+// significant first.
+constexpr int pow10_wide_limit = 56;
+struct Pow10Wide {
+    uint64_t w[pow10_wide_limit + 1][3];
+};
+constexpr Pow10Wide make_pow10_wide() {
+    Pow10Wide t{};
+    t.w[0][0] = 1;
+    for (int s = 1; s <= pow10_wide_limit; ++s) {
+        uint128 carry = 0;
+        for (int i = 0; i < 3; ++i) {
+            const uint128 v = uint128{t.w[s - 1][i]} * 10 + carry;
+            t.w[s][i] = static_cast<uint64_t>(v);
+            carry = v >> 64;
+        }
+    }
+    return t;
+}
+constexpr Pow10Wide pow10_wide = make_pow10_wide();
+#endif
 
 // floor(|x| * 10^(17 - e)) for e = floor(log10 |x|) or one below it, which is
 // below 10^19, and whether the floor dropped anything.
@@ -200,6 +229,31 @@ struct Leading {
     bool sticky;
 };
 Leading leading(Exact x, int s) {
+#if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
+    // The same in four 64-bit words: M * 10^s below 2^227, shifted right by
+    // -q (at most 167).
+    if (s >= 0 && x.q < 0) {
+        const uint64_t* w = pow10_wide.w[s];
+        uint64_t p[5];
+        uint128 v = uint128{x.m} * w[0];
+        p[0] = static_cast<uint64_t>(v);
+        v = uint128{x.m} * w[1] + (v >> 64);
+        p[1] = static_cast<uint64_t>(v);
+        v = uint128{x.m} * w[2] + (v >> 64);
+        p[2] = static_cast<uint64_t>(v);
+        p[3] = static_cast<uint64_t>(v >> 64);
+        p[4] = 0;
+        const int k = -x.q;
+        const int word = k / 64;
+        const int bit = k % 64;
+        uint64_t t = p[word] >> bit;
+        bool sticky = bit != 0 && (p[word] & ((uint64_t{1} << bit) - 1)) != 0;
+        if (bit != 0) t |= p[word + 1] << (64 - bit);
+        for (int i = 0; i < word; ++i)
+            sticky |= p[i] != 0;
+        return {t, sticky};
+    }
+#endif
     Wide a;
     bool sticky = false;
     if (s >= 0) {
@@ -231,13 +285,8 @@ Outcome read_back(uint64_t digits, int32_t t) {
     return scale10_bits(a, t);
 }
 
-// Digits `digits` (n of them) as d[.ddd]E+XX, the exponent e of the first.
-uint16_t put_floating(uint64_t digits, int n, int e, uint8_t* out) {
-    uint8_t text[13];
-    for (int i = n - 1; i >= 0; --i) {
-        text[i] = static_cast<uint8_t>('0' + digits % 10);
-        digits /= 10;
-    }
+// The n digits `text` as d[.ddd]E+XX, the exponent e of the first.
+uint16_t put_floating(const uint8_t* text, int n, int e, uint8_t* out) {
     uint16_t k = 0;
     out[k++] = text[0];
     if (n > 1) {
@@ -256,7 +305,10 @@ uint16_t put_floating(uint64_t digits, int n, int e, uint8_t* out) {
 uint16_t floating_text(uint64_t bits, uint8_t* out) {
     uint16_t n = 0;
     if (bits & sign_mask) out[n++] = '-';
-    if (exponent_of(bits) == 0) return n + put_floating(0, 1, 0, out + n);
+    if (exponent_of(bits) == 0) {
+        static constexpr uint8_t zero[1] = {'0'};
+        return n + put_floating(zero, 1, 0, out + n);
+    }
     const Exact x = exact_of(bits);
     const uint64_t magnitude = bits & ~sign_mask;
     // |x| lies in [2^(E-129), 2^(E-128)); 78913 / 2^18 is log10(2) to within
@@ -271,22 +323,69 @@ uint16_t floating_text(uint64_t bits, uint8_t* out) {
     // mul10, and the product or quotient, twice for the smallest scales),
     // each time by at most half a unit, 2^-41 relative. 64 units of x (at
     // least 64 * 2^-40 relative) leaves a wide margin. One unit of x is
-    // below t / M + 1 units of t.
-    const uint64_t reach = 64 * (lead.t / x.m + 1);
-    for (int digits = 1; digits <= 13; ++digits) {
-        const uint64_t p = pow10_u64(length - digits);
-        uint64_t d = lead.t / p;
-        const uint64_t r = lead.t % p;
-        const bool up = r > p / 2 || (r == p / 2 && (lead.sticky || (d & 1) != 0));
-        const uint64_t distance = up ? p - r : r;
-        d += up;
-        int ed = e;
-        if (d == pow10_u64(digits)) {
-            d /= 10;
-            ++ed;
+    // t / M units of t, below 2^(b - 39) for t below 2^b, as M >= 2^39.
+    const uint64_t reach = uint64_t{1} << (64 - std::countl_zero(lead.t) - 36);
+    // The digits of t, most significant first, and for each count n of
+    // digits kept, the rest r below them; candidates[n] when r lies within
+    // reach of 0 or of the unit of the n-th digit.
+    uint8_t digit[20];
+    uint64_t rest[14];
+    uint32_t candidates = 0;
+    // Four independent runs of five digits: t = high * 10^10 + low.
+    const uint64_t high = lead.t / 10000000000u;
+    const uint64_t low = lead.t - high * 10000000000u;
+    uint32_t chunk[4] = {static_cast<uint32_t>(high / 100000), static_cast<uint32_t>(high % 100000),
+                         static_cast<uint32_t>(low / 100000), static_cast<uint32_t>(low % 100000)};
+    for (int c = 0; c < 4; ++c) {
+        // Five digits: one, then two pairs.
+        const uint32_t v = chunk[c];
+        const uint32_t pairs = v % 10000;
+        digit[5 * c] = static_cast<uint8_t>(v / 10000);
+        digit[5 * c + 1] = static_cast<uint8_t>(pairs / 1000);
+        digit[5 * c + 2] = static_cast<uint8_t>(pairs / 100 % 10);
+        digit[5 * c + 3] = static_cast<uint8_t>(pairs / 10 % 10);
+        digit[5 * c + 4] = static_cast<uint8_t>(pairs % 10);
+    }
+    // digit[0] is the 20th digit from the end, 0; with 18 digits so is digit[1].
+    const uint8_t* const first = digit + (20 - length);
+    uint64_t r = 0;
+    for (int kept = length - 1; kept >= 1; --kept) {
+        const uint64_t p = pow10_u64.p[length - kept];
+        r += first[kept] * pow10_u64.p[length - 1 - kept];
+        if (kept <= 13) {
+            rest[kept] = r;
+            if (kept < 13 && (r <= reach || p - r <= reach)) candidates |= uint32_t{1} << kept;
         }
-        if (digits == 13 || (distance <= reach && read_back(d, ed - (digits - 1)) == magnitude))
-            return n + put_floating(d, digits, ed, out + n);
+    }
+    candidates |= uint32_t{1} << 13;
+    for (int digits = std::countr_zero(candidates); digits <= 13;
+         digits = std::countr_zero(candidates &= candidates - 1)) {
+        const uint64_t p = pow10_u64.p[length - digits];
+        uint64_t d = 0;
+        for (int i = 0; i < digits; ++i)
+            d = d * 10 + first[i];
+        const uint64_t rd = rest[digits];
+        const bool up =
+            rd > p / 2 || (rd == p / 2 && (lead.sticky || (first[digits - 1] & 1) != 0));
+        uint8_t text[32];
+        for (int i = 0; i < digits; ++i)
+            text[i] = static_cast<uint8_t>('0' + first[i]);
+        int ed = e;
+        if (up) {
+            d += 1;
+            int i = digits - 1;
+            for (; i >= 0 && text[i] == '9'; --i)
+                text[i] = '0';
+            if (i >= 0) {
+                ++text[i];
+            } else { // 99...9 rounded up to 10^digits: 10...0, one place up
+                text[0] = '1';
+                d /= 10;
+                ++ed;
+            }
+        }
+        if (digits == 13 || read_back(d, ed - (digits - 1)) == magnitude)
+            return n + put_floating(text, digits, ed, out + n);
     }
     return n; // not reached: 13 digits always return
 }
