@@ -56,6 +56,7 @@ PROGRAMS = {
     "STACKCHK": ("tests/stack_check", [b"0\r\n", b"16000\r\n", b"65024\r\n"]),
     "LONGOUT": ("tests/long_output", [b"40\r\n"]),
     "NAMEDF": ("tests/named_files", [b"NAMED.TXT\r\n"]),
+    "WREAL": ("tests/write_real", [b"16\r\n", b"37\r\n"]),
 }
 
 VECTOR_MODES = {"show": b"s", "restore": b"r", "break": b"b", "divide": b"d", "overlay": b"o",

@@ -113,3 +113,27 @@ class LongOutput(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class WriteReal(unittest.TestCase):
+    """The fixed form is Python's correctly rounded %.*f of the exact value;
+    the floating form is within half a unit of its last digit."""
+
+    def test_every_exponent_byte(self):
+        rc, out = run("write_real", b"1\r\n")
+        self.assertEqual(rc, 0)
+        lines = out.split(b"\r\n")
+        self.assertEqual(lines[-1], b"")
+        self.assertEqual(len(lines) - 1, 255 * 3 * 8)
+        for line in lines[:-1]:
+            fields = line.split()
+            b = [int(f) for f in fields[:6]]
+            decimals, text = int(fields[6]), fields[7].decode()
+            m = b[1] | b[2] << 8 | b[3] << 16 | b[4] << 24 | (b[5] & 0x7F | 0x80) << 32
+            value = (-1 if b[5] & 0x80 else 1) * m * 2.0 ** (b[0] - 168)  # exact: 40 bits
+            if decimals >= 0:
+                self.assertEqual(text, "%.*f" % (decimals, value), line)
+            else:
+                digits = text.split("E")[0].replace("-", "").replace(".", "")
+                self.assertLessEqual(len(digits), 13, line)
+                self.assertLessEqual(abs(float(text) - value), abs(value) * 10.0 ** (1 - len(digits)), line)
