@@ -11,13 +11,18 @@
 
 namespace {
 
+// A 32-bit division by zero: the divide-error trap fires here.
+uint32_t divide_error() {
+    uint32_t quotient = 1;
+    uint32_t high = 0;
+    asm volatile("divl %2" : "+a"(quotient), "+d"(high) : "c"(uint32_t{0}));
+    return quotient;
+}
+
 uint64_t divide(uint64_t n, uint64_t d, uint64_t& rem) {
     if (d == 0) {
-        uint32_t quotient = 1;
-        uint32_t high = 0;
-        asm volatile("divl %2" : "+a"(quotient), "+d"(high) : "c"(uint32_t{0}));
         rem = 0;
-        return quotient;
+        return divide_error();
     }
     if (n < d) {
         rem = n;
@@ -57,14 +62,18 @@ uint64_t __umoddi3(uint64_t n, uint64_t d) {
     return r;
 }
 
-// Quotients truncate toward zero; a remainder takes the dividend's sign.
+// Quotients truncate toward zero; a remainder takes the dividend's sign. The
+// one quotient that does not fit, INT64_MIN / -1, traps as the 64-bit
+// hardware division does, for the remainder too.
 int64_t __divdi3(int64_t n, int64_t d) {
+    if (n == INT64_MIN && d == -1) return divide_error();
     uint64_t r;
     uint64_t q = divide(magnitude(n), magnitude(d), r);
     return static_cast<int64_t>((n < 0) != (d < 0) ? 0 - q : q);
 }
 
 int64_t __moddi3(int64_t n, int64_t d) {
+    if (n == INT64_MIN && d == -1) return divide_error();
     uint64_t r;
     divide(magnitude(n), magnitude(d), r);
     return static_cast<int64_t>(n < 0 ? 0 - r : r);

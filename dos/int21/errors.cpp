@@ -2,17 +2,14 @@
 // one translation is a request that our critical-error handler failed.
 #include "dos/int21/layer.h"
 
-namespace {
-
-// DOS's error for a request that the INT 24h handler chose to fail.
-constexpr uint16_t dos_fail_on_int24 = 83;
-
-} // namespace
-
 uint16_t int21_error_of(uint8_t function, uint16_t ax) {
+    // Whether our INT 24h entry ran during this request, not AX, tells a
+    // device failure: DOS returns a failed request with a code from that
+    // request's own list of errors (for a read or write, 5 or 6) and keeps
+    // 83, "fail on INT 24h", for the extended error (59h).
     const uint16_t device = int21_device_error;
     int21_device_error = no_device_error;
-    if (ax == dos_fail_on_int24 && device != no_device_error) {
+    if (device != no_device_error) {
         if (int21_current.critical_error) return int21_current.critical_error(function, device);
         return dos_err_general_failure;
     }

@@ -9,8 +9,8 @@
 //
 // INT 24h runs on DOS's own stack, so its entry calls nothing: it records the
 // device error and tells DOS to fail the request (AL = 3). The request then
-// returns with carry and error 83, and int21_error_of asks the critical-error
-// vector, outside DOS, what the request fails with.
+// returns with carry, and int21_error_of asks the critical-error vector,
+// outside DOS, what the request fails with.
 #include "dos/int21/layer.h"
 
 DosVectors int21_current{};
@@ -98,9 +98,27 @@ constexpr uint8_t vector_number[4] = {0x00, 0x23, 0x24, 0x3F};
 void (*const entry[4])() = {int21_int00_entry, int21_int23_entry, int21_int24_entry,
                             int21_int3f_entry};
 
-FarPointer original[4];
-bool original_saved = false;
-bool ours[4] = {};
+// The system's handlers, kept at the low end of the image, below the code
+// (see com.ld): the program's data lies above the code and its stack at the
+// top of the segment, so neither a run of data filling the segment nor the
+// stack running past its floor reaches them.
+struct SavedVectors {
+    FarPointer original[4];
+    bool saved;
+};
+[[gnu::section(".int21.saved")]] SavedVectors saved{};
+
+FarPointer our_entry(int i) {
+    return {int21_offset(reinterpret_cast<const void*>(entry[i])), int21_code_segment()};
+}
+
+// Whether vector i holds our entry now: only then is the saved one put back,
+// so a handler installed after ours is left alone.
+bool is_ours(int i) {
+    const FarPointer now = int21_get_vector(vector_number[i]);
+    const FarPointer e = our_entry(i);
+    return now.offset == e.offset && now.segment == e.segment;
+}
 
 } // namespace
 
@@ -132,28 +150,23 @@ void dos_get_vectors(DosVectors& out) {
 }
 
 void dos_set_vectors(const DosVectors& v) {
-    if (!original_saved) {
+    if (!saved.saved) {
         for (int i = 0; i < 4; ++i)
-            original[i] = int21_get_vector(vector_number[i]);
-        original_saved = true;
+            saved.original[i] = int21_get_vector(vector_number[i]);
+        saved.saved = true;
     }
     int21_current = v;
     const bool wanted[4] = {v.divide_error != nullptr, v.break_key != nullptr,
                             v.critical_error != nullptr, v.overlay_trap != nullptr};
     for (int i = 0; i < 4; ++i) {
         if (wanted[i])
-            int21_set_vector(
-                vector_number[i],
-                {int21_offset(reinterpret_cast<const void*>(entry[i])), int21_code_segment()});
-        else if (ours[i])
-            int21_set_vector(vector_number[i], original[i]);
-        ours[i] = wanted[i];
+            int21_set_vector(vector_number[i], our_entry(i));
+        else if (is_ours(i))
+            int21_set_vector(vector_number[i], saved.original[i]);
     }
 }
 
 void int21_restore_vectors() {
-    for (int i = 0; i < 4; ++i) {
-        if (ours[i]) int21_set_vector(vector_number[i], original[i]);
-        ours[i] = false;
-    }
+    for (int i = 0; i < 4; ++i)
+        if (is_ours(i)) int21_set_vector(vector_number[i], saved.original[i]);
 }

@@ -28,9 +28,9 @@ struct Int21Regs {
 uint16_t int21_call(Int21Regs& r);
 
 // The error number a failed request reports: AX as DOS left it, except that a
-// request failed by our critical-error handler (DOS's 83, "fail on INT 24h")
-// fails with the code the critical-error vector chooses for the device error
-// that the handler recorded.
+// request during which our critical-error handler recorded a device error
+// (and told DOS to fail it) fails with the code the critical-error vector
+// chooses for that device error, whatever AX holds.
 uint16_t int21_error_of(uint8_t function, uint16_t ax);
 
 // Device error (DI's low byte) recorded by the INT 24h entry, or no_device_error.

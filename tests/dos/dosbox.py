@@ -4,12 +4,15 @@ A Batch collects cases (a program and the bytes of its standard input),
 writes them as INn.TXT files beside the programs, and runs one generated batch
 file in one DOSBox start:
 
-    PROG < I0001.TXT > O0001.TXT
+    PROG ARGS < I0001.TXT > O0001.TXT
     ERRLVL > R0001.TXT
 
-ERRLVL writes the exit code of the program before it (INT 21h function 4Dh)
-and ends with NOT_RUN itself; it also runs once before the first case, so a
-case whose program never ran (a missing file) shows NOT_RUN. DOSBox 0.74 does
+ERRLVL writes the exit code of the program before it (INT 21h function 4Dh),
+then the state every program must leave as it found it (four interrupt
+vectors and DOS's memory chain), and ends with NOT_RUN itself. It also runs
+once before the first case: a case whose program never ran (a missing file)
+shows NOT_RUN, and Batch.before is the state before any case, which each
+case's `after` must equal. DOSBox 0.74 does
 not run pipes ("|"), and a program that reads the keyboard never ends there,
 so every start runs under a timeout.
 """
@@ -20,6 +23,7 @@ import subprocess
 import tempfile
 
 NOT_RUN = 123
+DOSBOX_PROGRAMS = {"LOADFIX"}  # DOSBox's own, on its drive Z:
 START_TIMEOUT = 60  # seconds for one DOSBox start with all its cases (about 3 s)
 
 CONFIG = """\
@@ -48,41 +52,60 @@ class DosboxError(AssertionError):
 
 
 class Case:
-    def __init__(self, program, stdin):
-        self.program, self.stdin = program, stdin
-        self.out, self.rc = None, None
+    def __init__(self, program, stdin, args):
+        self.program, self.stdin, self.args = program, stdin, args
+        self.out, self.rc, self.after = None, None, None
 
     def __repr__(self):
-        return f"{self.program} < {self.stdin!r}: exit {self.rc}, output {self.out!r}"
+        return f"{self.program} {self.args} < {self.stdin!r}: exit {self.rc}, output {self.out!r}"
 
 
 class Batch:
-    def __init__(self, bin_dir):
-        self.bin_dir = bin_dir
-        self.cases = []
+    def __init__(self, bin_dir, extra=()):
+        """Programs from bin_dir; extra: more .COM files to copy beside them."""
+        self.bin_dir, self.extra = bin_dir, extra
+        self.items = []  # cases, and commands: lines of the batch file between them
+        self.before = None
 
-    def add(self, program, stdin):
-        """A case for PROGRAM.COM with these input bytes; filled in by run()."""
-        case = Case(program, stdin)
-        self.cases.append(case)
+    @property
+    def cases(self):
+        return [c for c in self.items if isinstance(c, Case)]
+
+    def add(self, program, stdin, args=""):
+        """A case for PROGRAM.COM with these input bytes and this command
+        line (which may name other programs to copy: see extra); filled in
+        by run()."""
+        case = Case(program, stdin, args)
+        self.items.append(case)
         return case
+
+    def command(self, line):
+        """A line of the batch file run here, between the cases around it."""
+        self.items.append(line)
 
     def run(self):
         if shutil.which("dosbox") is None:
             raise DosboxError("dosbox is not installed (tools/ensure-deps.sh installs it)")
         with tempfile.TemporaryDirectory(prefix="dosbox-") as folder:
-            for program in {c.program for c in self.cases} | {"ERRLVL"}:
+            cases = self.cases
+            for program in {c.program for c in cases} - DOSBOX_PROGRAMS | {"ERRLVL", *self.extra}:
                 source = os.path.join(self.bin_dir, program + ".COM")
                 if not os.path.exists(source):
                     raise DosboxError(f"{source} is not built")
                 shutil.copy(source, folder)
             # ERRLVL first, so that even the first case's code is ERRLVL's own
             # when its program never ran.
-            lines = ["@ECHO OFF", "ERRLVL > NUL"]
-            for i, case in enumerate(self.cases, 1):
+            lines = ["@ECHO OFF", "ERRLVL > R0000.TXT"]
+            i = 0
+            for case in self.items:
+                if not isinstance(case, Case):
+                    lines.append(case)
+                    continue
+                i += 1
                 with open(os.path.join(folder, "I%04d.TXT" % i), "wb") as f:
                     f.write(case.stdin)
-                lines += ["%s < I%04d.TXT > O%04d.TXT" % (case.program, i, i), "ERRLVL > R%04d.TXT" % i]
+                command = " ".join(filter(None, (case.program, case.args)))
+                lines += ["%s < I%04d.TXT > O%04d.TXT" % (command, i, i), "ERRLVL > R%04d.TXT" % i]
             with open(os.path.join(folder, "CASES.BAT"), "wb") as f:
                 f.write("\r\n".join(lines + [""]).encode())
             config = os.path.join(folder, "dosbox.conf")
@@ -96,14 +119,19 @@ class Batch:
                 raise DosboxError(f"DOSBox ended with {r.returncode} (124: it outlived "
                                   f"{START_TIMEOUT} s): {r.stderr[-2000:]!r}")
             files = {name.upper(): os.path.join(folder, name) for name in os.listdir(folder)}
-            for i, case in enumerate(self.cases, 1):
+            if "R0000.TXT" not in files:
+                raise DosboxError("ERRLVL did not run before the first case")
+            with open(files["R0000.TXT"], "rb") as f:
+                self.before = f.read().decode("ascii", "replace").strip().split(" ", 1)[-1]
+            for i, case in enumerate(cases, 1):
                 out, rc = files.get("O%04d.TXT" % i), files.get("R%04d.TXT" % i)
                 if out is None or rc is None:
                     raise DosboxError(f"case {i} left no output: {case!r}")
                 with open(out, "rb") as f:
                     case.out = f.read()
                 with open(rc, "rb") as f:
-                    case.rc = int(f.read().strip() or b"-1")
+                    code, _, case.after = f.read().decode("ascii", "replace").strip().partition(" ")
+                    case.rc = int(code or "-1")
                 if case.rc == NOT_RUN:
                     raise DosboxError(f"case {i} did not run: {case!r}")
-        return self.cases
+        return cases

@@ -1,11 +1,17 @@
 // The start-up's zeroing and the memory helpers, by the first byte of input:
-//   f  fill this program's uninitialised data and its stack, up to just below
-//      the stack pointer, with AAh (the next program loads over it)
+//   f  start the run (the layer saves the system's vectors and installs its
+//      own), then fill this program's uninitialised data and its stack, up
+//      to just below the stack pointer, with AAh, and exit: the vectors must
+//      still be put back, and the next program loads over the AAh bytes
+//   p  show the size of the memory block DOS gave this program, in
+//      paragraphs (hexadecimal)
 //   z  say whether this program's uninitialised data is all zero
 //   m  run memcpy, memmove and memset on the moves that follow (below)
 #include <cstddef>
 #include <cstdint>
 
+#include "dos/int21/layer.h"
+#include "rt/frame.h"
 #include "tests/dos/test_io.h"
 
 extern "C" {
@@ -79,7 +85,20 @@ int main() {
     uint8_t mode = 0;
     uint16_t got;
     dos_read(0, &mode, 1, got);
-    if (mode == 'f') fill_above_image();
+    if (mode == 'f') {
+        rt_start();
+        fill_above_image();
+        dos_exit(0);
+    }
+    if (mode == 'p') {
+        // The word at offset 2 of the program segment prefix: the first
+        // paragraph beyond the block.
+        uint16_t end;
+        asm volatile("movw 2, %0" : "=r"(end));
+        put_text("block ");
+        put_hex4(static_cast<uint16_t>(end - int21_code_segment()));
+        put_text("\r\n");
+    }
     if (mode == 'z') {
         // The data of this program and the lowest part of its stack, which
         // nothing has used yet.

@@ -60,8 +60,9 @@ PROGRAMS = {
 }
 
 VECTOR_MODES = {"show": b"s", "restore": b"r", "break": b"b", "divide": b"d", "overlay": b"o",
-                "critical": b"c", "critical read": b"k42\r\n", "64-bit divide": b"q",
-                "full disk": b"w"}
+                "critical": b"c", "critical read": b"k42\r\n", "critical read, 83": b"K42\r\n",
+                "64-bit divide": b"q", "64-bit overflow": b"v", "64-bit remainder overflow": b"V",
+                "full disk": b"w", "break returns": b"h"}
 
 
 def division_pairs():
@@ -106,7 +107,7 @@ _runs = []
 
 def dos_runs():
     """Every case in one DOSBox start, once for all tests (a failed start too):
-    {program: [cases]}, vector runs, division run, memory runs."""
+    {program: [cases]}, vector runs, division run, memory runs, the batch."""
     if not _runs:
         try:
             _runs.append(run_all())
@@ -136,7 +137,42 @@ def run_all():
               "moves": batch.add("MEMTEST", b"m" + b"".join(b"%d %d %d %d\r\n" % (MOVE_KIND[f], *m)
                                                              for f, *m in MOVES))}
     batch.run()
-    return programs, dict(vectors), (pairs, division), memory
+    return programs, dict(vectors), (pairs, division), memory, batch
+
+
+def paragraphs_needed(name):
+    """The memory the program's start-up asks of its block, in paragraphs."""
+    return symbol(name, "__image_paragraphs")
+
+
+ELAPSED_RUN = b"3700\r\n\r\n"
+_edge_runs = []
+
+
+def memory_edge_runs():
+    """In a DOSBox start of their own, since on a faulty start-up they wreck
+    DOS's memory chain: ELAPSED in a block one paragraph too small and in one
+    just big enough, started as DOSBox starts it and as MS-DOS does (RUNIN),
+    and after LOADFIX has taken all but about 24 KB of the memory (the exit
+    code is then LOADFIX's). (key -> case, the batch)."""
+    if not _edge_runs:
+        try:
+            batch = Batch(DOS_BIN, extra=("ELAPSED", "MEMTEST"))
+            need = paragraphs_needed("ELAPSED")
+            runs = {}
+            for how in "DM":
+                for size in (need - 1, need):
+                    runs[how, size - need] = batch.add("RUNIN", ELAPSED_RUN, "%s %04X ELAPSED" % (how, size))
+            # The runner's block is the size asked for.
+            runs["probe"] = batch.add("RUNIN", b"p", "D %04X MEMTEST" % paragraphs_needed("MEMTEST"))
+            runs["loadfix"] = batch.add("LOADFIX", ELAPSED_RUN, "-610 ELAPSED")
+            batch.run()
+            _edge_runs.append((runs, batch))
+        except AssertionError as e:
+            _edge_runs.append(e)
+    if isinstance(_edge_runs[0], AssertionError):
+        raise _edge_runs[0]
+    return _edge_runs[0]
 
 
 def host_path(relative):
@@ -150,10 +186,14 @@ def elf(name):
     return os.path.join(DOS_BIN, name + ".ELF")
 
 
+def symbol(name, symbol_name):
+    out = subprocess.run(["nm", elf(name)], capture_output=True, text=True, check=True).stdout
+    return next(int(line.split()[0], 16) for line in out.splitlines() if line.endswith(" " + symbol_name))
+
+
 def image_base(name):
     """The link address of the image's first byte: locations count from it."""
-    out = subprocess.run(["nm", elf(name)], capture_output=True, text=True, check=True).stdout
-    return next(int(line.split()[0], 16) for line in out.splitlines() if line.endswith(" __image_start"))
+    return symbol(name, "__image_start")
 
 
 class DosReport:
@@ -171,7 +211,7 @@ def place(binary, report):
 class SameAsHost(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.programs, _, _, _ = dos_runs()
+        cls.programs = dos_runs()[0]
         # In a folder of their own: a frame program creates a file where it runs.
         here = os.getcwd()
         with tempfile.TemporaryDirectory() as folder:
@@ -231,7 +271,7 @@ class SameAsHost(unittest.TestCase):
 class EventVectors(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        _, cls.runs, _, _ = dos_runs()
+        cls.runs = dos_runs()[1]
 
     def lines(self, key):
         return self.runs[key].out.decode().splitlines()
@@ -259,8 +299,13 @@ class EventVectors(unittest.TestCase):
                  # the helper's own division traps: no quotient made up
                  "64-bit divide": (b"", 200, "divl"),
                  "overlay": (b"", 208, "int $0x3F"),
-                 # 150 + drive not ready, through the stream into io_result
+                 # 150 + drive not ready, through the stream into io_result,
+                 # whether DOS fails the read with its own code or with 83
                  "critical read": (b"", 152, "the read's check"),
+                 "critical read, 83": (b"", 152, "the read's check"),
+                 # the one quotient that does not fit traps as on the host
+                 "64-bit overflow": (b"", 200, "divl"),
+                 "64-bit remainder overflow": (b"", 200, "divl"),
                  # DOS takes none of the first 128 bytes on a full disk; the
                  # other 127 wait in the buffer and go out at the close
                  "full disk": (b"-" * 127, 101, "the write's check")}
@@ -280,15 +325,58 @@ class EventVectors(unittest.TestCase):
         self.assertEqual(["action 3",           # the handler fails the request
                           "read 152",           # 150 + drive not ready (2), the high byte dropped
                           "again 83",           # a record serves one failure only
+                          "with 5 152",         # DOS's own code for the read, then
+                          "5 alone 5",          # the same code without a record
                           "old function 65535",  # requests below 39h
                           "after success 83"],  # a request that succeeds drops the record
                          self.lines("critical"))
         self.assertEqual(0, self.runs["critical"].rc)
 
 
+    def test_a_break_that_returns_resumes_with_every_register_kept(self):
+        # An exit hook raises INT 23h during the termination, where the
+        # handler returns: the registers, DS, ES, the direction flag and SP
+        # are those of before, and the run ends normally.
+        case = self.runs["break returns"]
+        self.assertEqual((b"break returned, changed: none\r\n", 0), (case.out, case.rc))
+
+
+class EveryCaseLeavesTheMachineAsFound(unittest.TestCase):
+    def test_vectors_and_memory_chain_after_each_case(self):
+        # Checked after every case, so no later case can hide the damage of
+        # an earlier one: the first case to differ is the one that did it.
+        batch = dos_runs()[4]
+        self.assertRegex(batch.before, r"^vectors( [0-9A-F]{4}:[0-9A-F]{4}){4} chain \d+ [0-9A-F]{4}$")
+        for case in batch.cases:
+            self.assertEqual(batch.before, case.after, case)
+
+
+class ShortMemory(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.runs, cls.batch = memory_edge_runs()
+
+    def test_runner_gives_the_block_asked_for(self):
+        self.assertEqual(b"block %04X\r\n" % paragraphs_needed("MEMTEST"), self.runs["probe"].out)
+
+    def test_too_small_a_block_is_refused_with_8_and_a_block_just_big_enough_runs(self):
+        dialogue = run(host_path("programs/elapsed"), ELAPSED_RUN)
+        for how in "DM":
+            with self.subTest(started_as={"D": "DOSBox", "M": "MS-DOS"}[how]):
+                small, exact = self.runs[how, -1], self.runs[how, 0]
+                self.assertEqual((b"", 8), (small.out, small.rc), "one paragraph too small")
+                self.assertEqual((dialogue.out, 0), (exact.out, exact.rc), "just big enough")
+        # Only LOADFIX's own two lines: ELAPSED wrote nothing.
+        self.assertEqual(b"610 kb allocated.\r\n610 kb freed.\r\n", self.runs["loadfix"].out)
+
+    def test_memory_chain_and_vectors_as_found_after_each_case(self):
+        for case in self.batch.cases:
+            self.assertEqual(self.batch.before, case.after, case)
+
+
 class DivisionHelpers(unittest.TestCase):
     def test_quotients_and_remainders(self):
-        _, _, (pairs, case), _ = dos_runs()
+        pairs, case = dos_runs()[2]
         got = case.out.decode().splitlines()
         self.assertEqual(len(pairs), len(got), case.out[-200:])
         for (n, d), line in zip(pairs, got):
@@ -311,12 +399,12 @@ class Harness(unittest.TestCase):
 
 class Memory(unittest.TestCase):
     def test_start_up_zeroes_what_the_program_before_left(self):
-        _, _, _, memory = dos_runs()
+        memory = dos_runs()[3]
         self.assertEqual((b"", 0), (memory["filled"].out, memory["filled"].rc))
         self.assertEqual(b"zero\r\n", memory["zeroed"].out)
 
     def test_moves(self):
-        _, _, _, memory = dos_runs()
+        memory = dos_runs()[3]
         got = memory["moves"].out.split(b"\r\n")
         self.assertEqual(len(MOVES) + 1, len(got), memory["moves"].out)
         for move, line in zip(MOVES, got):

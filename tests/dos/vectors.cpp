@@ -10,7 +10,12 @@
 //      request would report
 //   k  start, then read a number from a disk that is not ready: DOS's side
 //      is played by a stand-in INT 21h that calls INT 24h on every read and
-//      fails the read as DOS does when the handler says fail
+//      fails the read as DOS does when the handler says fail (AX = 5)
+//   K  the same with a DOS that fails the read with AX = 83
+//   h  start, and end through an exit hook that raises the break (INT 23h)
+//      with every register set, and shows whether all came back unchanged
+//   v  start and divide INT64_MIN by -1 (the compiler's helper)
+//   V  start and take the remainder of INT64_MIN by -1
 //   w  start, then write more than a buffer's worth to standard output (a
 //      file here) on a full disk: a stand-in INT 21h takes no byte of a write
 //      to handle 1 and reports success, as DOS does when the disk is full
@@ -27,33 +32,9 @@
 
 namespace {
 
-void put_hex4(uint16_t v) {
-    char text[5] = {};
-    for (int i = 3; i >= 0; --i, v = static_cast<uint16_t>(v >> 4))
-        text[i] = "0123456789ABCDEF"[v & 0xF];
-    put_text(text);
-}
-
-void put_dec(uint16_t v) {
-    char text[6] = {};
-    int i = 5;
-    do {
-        text[--i] = static_cast<char>('0' + v % 10);
-        v = static_cast<uint16_t>(v / 10);
-    } while (v != 0);
-    put_text(text + i);
-}
-
 void show(const char* when) {
     put_text(when);
-    static constexpr uint8_t numbers[] = {0x00, 0x23, 0x24, 0x3F};
-    for (uint8_t n : numbers) {
-        const FarPointer v = int21_get_vector(n);
-        put_text(" ");
-        put_hex4(v.segment);
-        put_text(":");
-        put_hex4(v.offset);
-    }
+    put_vectors();
     put_text("\r\n");
 }
 
@@ -80,10 +61,12 @@ void show_number(const char* what, uint16_t v) {
 
 // The stand-in INT 21h: function 3Fh raises critical error 2 (drive not
 // ready) and returns as DOS does after the handler chose to fail (AL = 3):
-// carry set, AX = 83. Everything else goes on to DOS.
+// carry set, AX = vectors_failing_code (DOS 3.1 and later: a code of the
+// read's own list; extended error 83 for 59h). Everything else goes on to DOS.
 extern "C" {
 void vectors_failing_int21();
 FarPointer vectors_dos_int21;
+uint16_t vectors_failing_code;
 }
 asm(R"(
     .text
@@ -100,7 +83,7 @@ vectors_failing_int21:
     movw %sp, %bp
     orw $1, 6(%bp)
     popw %bp
-    movw $83, %ax
+    movw %cs:vectors_failing_code, %ax
     iret
 1:
     ljmp *%cs:vectors_dos_int21
@@ -140,7 +123,87 @@ void stand_in_int21(void (*stand_in)()) {
                      {int21_offset(reinterpret_cast<const void*>(stand_in)), int21_code_segment()});
 }
 
+// Raises INT 23h with every register, DS, ES and the direction flag set to
+// values of its own, and keeps what they hold after it returns.
+extern "C" {
+void vectors_break_returns();
+uint32_t vectors_regs_after[7]; // EAX, EBX, ECX, EDX, ESI, EDI, EBP
+uint16_t vectors_segs_after[2]; // DS, ES
+uint16_t vectors_flags_after;
+uint16_t vectors_sp_before;
+uint16_t vectors_sp_after;
+}
+asm(R"(
+    .text
+    .globl vectors_break_returns
+vectors_break_returns:
+    pushal
+    pushw %ds
+    pushw %es
+    movw $0x0040, %ax
+    movw %ax, %ds
+    movw $0x0050, %ax
+    movw %ax, %es
+    movl $0x11112222, %eax
+    movl $0x33334444, %ebx
+    movl $0x55556666, %ecx
+    movl $0x77778888, %edx
+    movl $0x9999AAAA, %esi
+    movl $0xBBBBCCCC, %edi
+    movl $0xDDDDEEEE, %ebp
+    movw %sp, %cs:vectors_sp_before
+    std
+    int $0x23
+    pushfw
+    popw %cs:vectors_flags_after
+    cld
+    movw %sp, %cs:vectors_sp_after
+    movl %eax, %cs:vectors_regs_after
+    movl %ebx, %cs:vectors_regs_after+4
+    movl %ecx, %cs:vectors_regs_after+8
+    movl %edx, %cs:vectors_regs_after+12
+    movl %esi, %cs:vectors_regs_after+16
+    movl %edi, %cs:vectors_regs_after+20
+    movl %ebp, %cs:vectors_regs_after+24
+    movw %ds, %cs:vectors_segs_after
+    movw %es, %cs:vectors_segs_after+2
+    popw %es
+    popw %ds
+    popal
+    retl
+)");
+
+// The exit hook of mode h: the break during the termination returns, and the
+// run carries on to its end.
+void break_in_hook() {
+    vectors_break_returns();
+    static constexpr uint32_t regs[7] = {0x11112222, 0x33334444, 0x55556666, 0x77778888,
+                                         0x9999AAAA, 0xBBBBCCCC, 0xDDDDEEEE};
+    static constexpr const char* reg_names[7] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp"};
+    bool kept = true;
+    put_text("break returned, changed:");
+    for (int i = 0; i < 7; ++i) {
+        if (vectors_regs_after[i] == regs[i]) continue;
+        put_text(" ");
+        put_text(reg_names[i]);
+        kept = false;
+    }
+    const bool changed[4] = {vectors_segs_after[0] != 0x0040, vectors_segs_after[1] != 0x0050,
+                             (vectors_flags_after & 0x0400) == 0,
+                             vectors_sp_after != vectors_sp_before};
+    static constexpr const char* other_names[4] = {"ds", "es", "direction", "sp"};
+    for (int i = 0; i < 4; ++i) {
+        if (!changed[i]) continue;
+        put_text(" ");
+        put_text(other_names[i]);
+        kept = false;
+    }
+    put_text(kept ? " none\r\n" : "\r\n");
+}
+
 volatile int16_t zero_cell = 0;
+volatile int64_t int64_min_cell = INT64_MIN;
+volatile int64_t minus_one_cell = -1;
 volatile uint64_t quad_zero_cell = 0;
 constexpr uint8_t held[] = {4, 'h', 'e', 'l', 'd'};
 uint8_t dashes[256]; // a string of 255 dashes
@@ -180,7 +243,18 @@ int main() {
     case 'o':
         asm volatile("int $0x3F" : : : "memory");
         break;
+    case 'h':
+        exit_hook = break_in_hook;
+        break;
+    case 'v':
+        put_dec(static_cast<uint16_t>(int64_min_cell / minus_one_cell));
+        break;
+    case 'V':
+        put_dec(static_cast<uint16_t>(int64_min_cell % minus_one_cell));
+        break;
     case 'k':
+    case 'K':
+        vectors_failing_code = mode == 'k' ? 5 : 83;
         stand_in_int21(vectors_failing_int21);
         text_read_int(ConsoleIn);
         text_read_ln(ConsoleIn);
@@ -199,6 +273,9 @@ int main() {
         const uint8_t action = raise_critical(0x7702); // drive not ready, a stray high byte
         const uint16_t read = int21_error_of(0x3F, 83);
         const uint16_t again = int21_error_of(0x3F, 83); // the record is used up
+        raise_critical(0x0002);
+        const uint16_t dos_code = int21_error_of(0x3F, 5); // DOS's own code for the read
+        const uint16_t no_record = int21_error_of(0x3F, 5);
         raise_critical(0x000C);
         const uint16_t old_function = int21_error_of(0x0A, 83);
         raise_critical(0x0004);
@@ -208,6 +285,8 @@ int main() {
         show_number("action", action);
         show_number("read", read);
         show_number("again", again);
+        show_number("with 5", dos_code);
+        show_number("5 alone", no_record);
         show_number("old function", old_function);
         show_number("after success", after_success);
         break;
