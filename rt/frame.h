@@ -69,7 +69,15 @@ RT_CALL_SITE void rt_range_check(int32_t value, int32_t low, int32_t high);
 
 // The return point of the call into the function that uses it. Only meaningful
 // in entry points that are never inlined.
-#if defined(__arm__)
+#if defined(__wasm__)
+// WebAssembly has no return address: the host reads the location of the
+// call into the entry from its own stack when the entry calls this import
+// (dos/wasi/layer.h).
+extern "C" __attribute__((import_module("console_rt_wasi"), import_name("return_point")))
+const void*
+rt_wasm_return_point();
+#define RT_RETURN_POINT() rt_wasm_return_point()
+#elif defined(__arm__)
 // A return address into Thumb code has bit 0 set, which no code address has.
 #define RT_RETURN_POINT()                                                                          \
     reinterpret_cast<const void*>(                                                                 \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the formatting, then builds and runs every test: the optimised
 # build, the 16-bit DOS programs in DOSBox against the optimised build's
-# programs, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# programs, the WebAssembly programs under Node against them too (and the web
+# page in headless Chromium), the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the same tests built with clang, the cross targets under qemu-user, the
 # Windows build with its tests under Wine, then a short run of every fuzz
 # target.
@@ -11,6 +12,7 @@ bash tools/ensure-deps.sh
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 cmake --workflow --preset default
 cmake --workflow --preset dos
+cmake --workflow --preset web
 cmake --workflow --preset asan
 cmake --workflow --preset clang
 bash tools/cross-test.sh

@@ -1,0 +1,75 @@
+// Named files: opening, creating, closing and seeking. A name is resolved
+// against the directories the host gave the module (wasi-libc's open).
+#include <cerrno>
+#include <fcntl.h>
+#include <wasi/api.h>
+
+#include "dos/wasi/layer.h"
+
+namespace {
+
+// The lowest handle a named file gets: 0 to 4 are the standard handles.
+constexpr int first_file_handle = 5;
+
+bool in_use(int fd) {
+    __wasi_fdstat_t st;
+    return __wasi_fd_fdstat_get(static_cast<__wasi_fd_t>(fd), &st) != __WASI_ERRNO_BADF;
+}
+
+// WASI has no dup: a descriptor below 5 moves to the first free one above.
+uint16_t open_handle(const char* name, int flags, DosHandle& h) {
+    int fd = open(name, flags, 0666);
+    if (fd < 0) return dos_wasi::error_of(errno);
+    if (fd < first_file_handle) {
+        int to = first_file_handle;
+        while (to <= 0xFFFF && in_use(to))
+            ++to;
+        __wasi_errno_t e = to > 0xFFFF ? __WASI_ERRNO_MFILE
+                                       : __wasi_fd_renumber(static_cast<__wasi_fd_t>(fd),
+                                                            static_cast<__wasi_fd_t>(to));
+        if (e != 0) {
+            (void)__wasi_fd_close(static_cast<__wasi_fd_t>(fd));
+            return dos_wasi::error_of(e);
+        }
+        fd = to;
+    }
+    if (fd > 0xFFFF) {
+        (void)__wasi_fd_close(static_cast<__wasi_fd_t>(fd));
+        return dos_err_too_many_open_files;
+    }
+    dos_wasi::forget_handle(fd);
+    h = static_cast<DosHandle>(fd);
+    return 0;
+}
+
+} // namespace
+
+uint16_t dos_open(const char* name, uint8_t access, DosHandle& h) {
+    int flags = access == dos_access_read    ? O_RDONLY
+                : access == dos_access_write ? O_WRONLY
+                                             : O_RDWR;
+    return open_handle(name, flags, h);
+}
+
+uint16_t dos_create(const char* name, DosHandle& h) {
+    return open_handle(name, O_RDWR | O_CREAT | O_TRUNC, h);
+}
+
+uint16_t dos_close(DosHandle h) {
+    dos_wasi::forget_handle(h);
+    __wasi_errno_t e = __wasi_fd_close(h);
+    return e == 0 ? 0 : dos_wasi::error_of(e);
+}
+
+uint16_t dos_seek(DosHandle h, int64_t offset, uint8_t whence, uint64_t& pos) {
+    __wasi_whence_t w = whence == dos_seek_set   ? __WASI_WHENCE_SET
+                        : whence == dos_seek_cur ? __WASI_WHENCE_CUR
+                                                 : __WASI_WHENCE_END;
+    __wasi_filesize_t at;
+    __wasi_errno_t e = __wasi_fd_seek(h, offset, w, &at);
+    // A position beyond what the host's files hold is out of range, as one
+    // before the start is.
+    if (e != 0) return dos_wasi::error_of(e == __WASI_ERRNO_OVERFLOW ? __WASI_ERRNO_INVAL : e);
+    pos = at;
+    return 0;
+}

@@ -1,0 +1,159 @@
+"""The WebAssembly modules under Node (tools/wasm-run.mjs).
+
+    test_node_programs.py PROGRAM [unittest options]
+        one program's own test tables (tests/programs) through files and pipes
+    test_node_programs.py same-as-host [unittest options]
+        every program and frame program on the inputs of the DOS run, stdin
+        and stdout as files and as pipes: the host (Linux) build's bytes and
+        exit codes, one location per check site, each leading to the source
+        line that the host's location leads to (the divide error too)
+
+The environment names the build (CONSOLE_RT_BIN), the host build
+(CONSOLE_RT_HOST_BIN), Node with the runner as the emulator, and
+llvm-addr2line (see web/CMakeLists.txt).
+"""
+
+import os
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "programs"))
+sys.path.insert(0, os.path.join(HERE, "..", "dos"))
+import progtest  # noqa: E402
+import test_circle  # noqa: E402
+import test_dosbox  # noqa: E402
+import test_elapsed  # noqa: E402
+import test_scholarship  # noqa: E402
+from progtest import parse_report, run, source_line  # noqa: E402
+
+BIN = os.path.abspath(os.environ.get("CONSOLE_RT_BIN", "") or "/nonexistent")
+HOST_BIN = os.path.abspath(os.environ.get("CONSOLE_RT_HOST_BIN", "") or "/nonexistent")
+MODULES = {"elapsed": test_elapsed, "circle": test_circle, "scholarship": test_scholarship}
+
+# What does not apply here: what strace injects or ldd and valgrind look at
+# (those tests skip themselves under an emulator), the POSIX stream faults.
+NOT_UNDER_NODE = {
+    "test_stream_faults",
+    # Node has no wait for a descriptor that its creator left non-blocking: the
+    # runner retries such a read every few milliseconds, which the test does
+    # not see as waiting.
+    "test_non_blocking_pipes",
+    # Node puts /dev/null on a closed standard handle before any script runs:
+    # the module reads the end of data there instead of failing.
+    "elapsed.test_in_the_main_block",
+}
+
+
+def module_path(host_relative):
+    """programs/NAME -> NAME.wasm, tests/NAME -> tests/NAME.wasm."""
+    folder, name = os.path.split(host_relative)
+    return os.path.join(BIN, name + ".wasm") if folder == "programs" else os.path.join(BIN, folder, name + ".wasm")
+
+
+def require_module(name):
+    path = module_path("programs/" + name)
+    if not os.path.exists(path):
+        raise unittest.SkipTest(f"{path} is not built")
+    return path
+
+
+# The programs' own tests find the modules where the web preset puts them.
+progtest.require_program = require_module
+
+
+def program_suite(program):
+    loader = unittest.TestLoader()
+    module = MODULES[program]
+    tests = unittest.TestSuite()
+    for cls in (module.RedirectedFiles, module.Locations):
+        for name in loader.getTestCaseNames(cls):
+            if name not in NOT_UNDER_NODE and f"{program}.{name}" not in NOT_UNDER_NODE:
+                tests.addTest(cls(name))
+    return tests
+
+
+def host_path(relative):
+    path = os.path.join(HOST_BIN, relative)
+    if not os.access(path, os.X_OK):
+        raise AssertionError(f"the host build has no {path}: build the default preset first")
+    return path
+
+
+def place(binary, report):
+    path, line, _ = source_line(binary, report)
+    return os.path.basename(path), line
+
+
+class SameAsHost(unittest.TestCase):
+    KINDS = ("file", "pipe")
+
+    @classmethod
+    def setUpClass(cls):
+        # In a folder of their own: a frame program creates a file where it runs.
+        cls.runs = []  # (name, stdin kind, input, module run, host run)
+        here = os.getcwd()
+        with tempfile.TemporaryDirectory() as folder:
+            os.chdir(folder)
+            try:
+                for name, (rel, inputs) in test_dosbox.PROGRAMS.items():
+                    for data in inputs:
+                        host = run(host_path(rel), data)
+                        for kind in cls.KINDS:
+                            wasm = run(module_path(rel), data, stdin_kind=kind, stdout_kind=kind)
+                            cls.runs.append((name, kind, data, wasm, host))
+            finally:
+                os.chdir(here)
+
+    def test_same_bytes_and_exit_codes(self):
+        codes = set()
+        for name, kind, data, wasm, host in self.runs:
+            with self.subTest(program=name, through=kind, stdin=data):
+                (text, report), (host_text, host_report) = parse_report(wasm.out), parse_report(host.out)
+                self.assertEqual((host_text, host.rc, b""), (text, wasm.rc, wasm.err))
+                self.assertEqual(host_report and host_report.code, report and report.code, wasm.out[-40:])
+                codes.add(wasm.rc)
+        self.assertLessEqual({0, 2, 106, 200, 202, 205, 207}, codes, "the tables reach every ending")
+
+    def test_one_location_per_check_site_leading_to_the_host_line(self):
+        for name, (rel, _) in test_dosbox.PROGRAMS.items():
+            with self.subTest(program=name):
+                sites = {}  # host location -> (host report, module locations)
+                for _, _, _, wasm, host in (r for r in self.runs if r[0] == name):
+                    (_, h), (_, w) = parse_report(host.out), parse_report(wasm.out)
+                    if h and w:
+                        sites.setdefault(h.location, (h, {}))[1][w.location] = w
+                for h, found in sites.values():
+                    self.assertEqual(1, len(found), f"site {h}: {list(found)}")
+                    w = next(iter(found.values()))
+                    want = place(host_path(rel), h)
+                    self.assertIsNotNone(want[1], f"host line of {h}")
+                    self.assertEqual(want, place(module_path(rel), w), f"{w} (host {h})")
+                locations = [loc for _, found in sites.values() for loc in found]
+                self.assertEqual(len(locations), len(set(locations)), f"sites share: {sites}")
+
+    def test_divide_error_after_the_output(self):
+        # What waits in ConsoleOut's buffer goes out first, then the report at
+        # the division, for a zero divisor and for the quotient that does not fit.
+        binary = module_path("tests/divide_after_output")
+        self.assertEqual((0, b"held -14\r\n"), (run(binary, b"-100 7\r\n").rc, run(binary, b"-100 7\r\n").out))
+        at = set()
+        for data in (b"100 0\r\n", b"-2147483648 -1\r\n"):
+            for kind in self.KINDS:
+                with self.subTest(stdin=data, through=kind):
+                    r = run(binary, data, stdin_kind=kind, stdout_kind=kind)
+                    text, report = parse_report(r.out)
+                    self.assertEqual((b"held ", 200, 200), (text, r.rc, report and report.code), r)
+                    self.assertIn("a / b", source_line(binary, report)[2] or "")
+                    at.add(report.location)
+        self.assertEqual(1, len(at), f"one division, one location: {at}")
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or sys.argv[1] not in (*MODULES, "same-as-host"):
+        sys.exit(f"usage: {sys.argv[0]} {{{','.join(MODULES)},same-as-host}} [unittest options]")
+    which = sys.argv.pop(1)
+    if which == "same-as-host":
+        unittest.main(argv=[sys.argv[0], "SameAsHost"] + sys.argv[1:])
+    result = unittest.TextTestRunner(verbosity=1).run(program_suite(which))
+    sys.exit(0 if result.wasSuccessful() else 1)

@@ -1,0 +1,248 @@
+#!/usr/bin/env node
+// Runs one of console_rt's WebAssembly programs under Node, as the native
+// programs run: with the standard handles this process was given (files,
+// pipes, a terminal), named files in the working directory, the break key
+// (SIGINT), and this process's exit code the program's.
+//
+//   node tools/wasm-run.mjs PROGRAM.wasm
+//
+// The host itself (web/host.js) is the page's too; this file is its Node side.
+import fs from 'node:fs';
+import path from 'node:path';
+import tty from 'node:tty';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const host = require('../web/host.js');
+const { errno, filetype, rights, oflags, fdflags } = host;
+
+if (process.argv.length !== 3) {
+  process.stderr.write('usage: wasm-run.mjs PROGRAM.wasm\n');
+  process.exit(2);
+}
+
+const errnoOf = (e) => ({
+  EACCES: errno.ACCES, EAGAIN: errno.AGAIN, EBADF: errno.BADF, EEXIST: errno.EXIST, EFBIG: errno.FBIG,
+  EINTR: errno.INTR, EINVAL: errno.INVAL, EIO: errno.IO, EISDIR: errno.ISDIR, EMFILE: errno.MFILE,
+  ENAMETOOLONG: errno.NAMETOOLONG, ENFILE: errno.NFILE, ENOENT: errno.NOENT, ENOSPC: errno.NOSPC,
+  ENOTDIR: errno.NOTDIR, EPERM: errno.PERM, EPIPE: errno.PIPE, EROFS: errno.ROFS, ESPIPE: errno.SPIPE,
+  ETXTBSY: errno.TXTBSY, EDQUOT: errno.DQUOT,
+})[e && e.code] ?? errno.IO;
+
+const sleep = new Int32Array(new SharedArrayBuffer(4));
+const pause = (ms) => Atomics.wait(sleep, 0, 0, ms);
+
+// The descriptors the module sees: 0 to 2 this process's own, 3 the working
+// directory and 4 the root (for absolute names), then named files (with a
+// position of their own: Node has no lseek).
+const table = new Map();
+for (const fd of [0, 1, 2]) {
+  try {
+    fs.fstatSync(fd);
+    table.set(fd, { node: fd, standard: true, read: true, write: true, append: false });
+  } catch {
+    // closed: the module finds no handle
+  }
+}
+table.set(3, { preopen: '.', dir: process.cwd() });
+table.set(4, { preopen: '/', dir: '/' });
+
+function entry(fd) {
+  const d = table.get(fd);
+  return d && !d.preopen ? d : null;
+}
+
+function stat(fd) {
+  const d = table.get(fd);
+  if (!d) return errno.BADF;
+  if (d.preopen) return { type: filetype.directory, rights: rights.all, inheriting: rights.all, flags: 0 };
+  let st;
+  try {
+    st = fs.fstatSync(d.node);
+  } catch (e) {
+    return errnoOf(e);
+  }
+  let r = 0n;
+  if (d.read) r |= rights.read;
+  if (d.write) r |= rights.write;
+  if (st.isFile()) return { type: filetype.regularFile, rights: r | rights.seek | rights.tell, flags: d.append ? fdflags.append : 0 };
+  if (st.isCharacterDevice()) {
+    // A terminal cannot seek (wasi-libc's isatty asks that); other devices can.
+    const base = tty.isatty(d.node) ? r : r | rights.seek | rights.tell;
+    return { type: filetype.characterDevice, rights: base, flags: 0 };
+  }
+  if (st.isDirectory()) return { type: filetype.directory, rights: r, flags: 0 };
+  return { type: filetype.unknown, rights: r, flags: 0 }; // a pipe or socket
+}
+
+// Rights of a handle as opened: all but those its access mode denies.
+function maskRights(st, d) {
+  if (typeof st === 'number') return st;
+  let r = st.rights;
+  if (!d.read) r &= ~rights.read;
+  if (!d.write) r &= ~rights.write;
+  return { type: st.type, rights: r, flags: st.flags };
+}
+
+function readSyncOnce(d, n) {
+  const buf = Buffer.alloc(n);
+  for (;;) {
+    try {
+      const got = fs.readSync(d.node, buf, 0, n, d.standard ? null : d.pos);
+      if (!d.standard) d.pos += got;
+      return new Uint8Array(buf.buffer, buf.byteOffset, got);
+    } catch (e) {
+      if (e.code === 'EAGAIN') { pause(5); continue; }
+      return errnoOf(e);
+    }
+  }
+}
+
+function readWaiting(d, n) {
+  return new Promise((resolve) => {
+    const attempt = () => {
+      fs.read(d.node, Buffer.alloc(n), 0, n, null, (e, got, buf) => {
+        if (e && e.code === 'EAGAIN') { setTimeout(attempt, 5); return; }
+        if (e) { resolve({ errno: errnoOf(e) }); return; }
+        resolve(new Uint8Array(buf.buffer, buf.byteOffset, got));
+      });
+    };
+    attempt();
+  });
+}
+
+let breakKey = null;
+const io = {
+  stat(fd) {
+    const d = entry(fd);
+    return d ? maskRights(stat(fd), d) : stat(fd);
+  },
+  read(fd, n) {
+    const d = entry(fd);
+    if (!d) return errno.BADF;
+    if (!d.read) return errno.BADF;
+    const st = stat(fd);
+    if (typeof st === 'number') return st;
+    // A terminal is read while the event loop runs, so that the break key
+    // (SIGINT) comes through while the program waits for a line. Anything
+    // else is read at once, blocking as a native program's read blocks: Node
+    // takes a signal only between its callbacks, so a break typed while a
+    // pipe's read waits is taken once the read returns.
+    if (st.type === filetype.characterDevice && tty.isatty(d.node)) return readWaiting(d, n);
+    return readSyncOnce(d, n);
+  },
+  write(fd, data) {
+    const d = entry(fd);
+    if (!d || !d.write) return { errno: errno.BADF };
+    let done = 0;
+    while (done < data.length) {
+      try {
+        let at = d.standard ? null : d.pos;
+        if (d.append) at = fs.fstatSync(d.node).size;
+        const k = fs.writeSync(d.node, data, done, data.length - done, at);
+        if (!d.standard) d.pos = at + k;
+        if (k === 0) break;
+        done += k;
+      } catch (e) {
+        if (e.code === 'EAGAIN') { pause(1); continue; }
+        if (done > 0) break;
+        return { errno: errnoOf(e) };
+      }
+    }
+    return done;
+  },
+  seek(fd, offset, whence) {
+    const d = entry(fd);
+    if (!d) return errno.BADF;
+    if (d.standard) return errno.SPIPE; // Node cannot move a shared offset
+    let base = 0n;
+    if (whence === 1) base = BigInt(d.pos);
+    if (whence === 2) base = BigInt(fs.fstatSync(d.node).size);
+    const to = base + offset;
+    if (to < 0n) return errno.INVAL;
+    if (to > BigInt(Number.MAX_SAFE_INTEGER)) return errno.OVERFLOW; // beyond Node's positions
+    d.pos = Number(to);
+    return to;
+  },
+  tell(fd) {
+    const d = entry(fd);
+    if (!d) return errno.BADF;
+    if (!d.standard) return BigInt(d.pos);
+    // A standard handle's offset is the process's own: Linux shows it.
+    try {
+      const pos = /^pos:\s*(\d+)/m.exec(fs.readFileSync(`/proc/self/fdinfo/${d.node}`, 'latin1'));
+      return pos ? BigInt(pos[1]) : errno.SPIPE;
+    } catch {
+      return errno.SPIPE;
+    }
+  },
+  truncate(fd, size) {
+    const d = entry(fd);
+    if (!d) return errno.BADF;
+    try {
+      fs.ftruncateSync(d.node, Number(size));
+      return 0;
+    } catch (e) {
+      return errnoOf(e);
+    }
+  },
+  open(dirfd, name, of, base, ff) {
+    const dir = table.get(dirfd);
+    if (!dir || !dir.preopen) return { errno: errno.BADF };
+    const wantRead = (base & rights.read) !== 0n;
+    const wantWrite = (base & rights.write) !== 0n;
+    const c = fs.constants;
+    let flags = wantRead && wantWrite ? c.O_RDWR : wantWrite ? c.O_WRONLY : c.O_RDONLY;
+    if (of & oflags.creat) flags |= c.O_CREAT;
+    if (of & oflags.trunc) flags |= c.O_TRUNC;
+    if (of & oflags.excl) flags |= c.O_EXCL;
+    if (of & oflags.directory) flags |= c.O_DIRECTORY;
+    let node;
+    try {
+      node = fs.openSync(path.resolve(dir.dir, name), flags, 0o666);
+    } catch (e) {
+      return { errno: errnoOf(e) };
+    }
+    let fd = 4;
+    while (table.has(fd)) fd++;
+    table.set(fd, { node, standard: false, pos: 0, read: wantRead || !wantWrite, write: wantWrite, append: (ff & fdflags.append) !== 0 });
+    return fd;
+  },
+  close(fd) {
+    const d = entry(fd);
+    if (!d) return errno.BADF;
+    table.delete(fd);
+    if (!d.standard) fs.closeSync(d.node);
+    return 0;
+  },
+  renumber(from, to) {
+    const d = table.get(from);
+    if (!d) return errno.BADF;
+    if (table.has(to) && to !== from) io.close(to);
+    table.delete(from);
+    table.set(to, d);
+    return 0;
+  },
+  preopen(fd) {
+    const d = table.get(fd);
+    return d && d.preopen ? d.preopen : null;
+  },
+  onBreak(fn) { breakKey = fn; },
+  // No break vector: the process ends of the signal, as a native one would.
+  unarmedBreak() {
+    process.removeAllListeners('SIGINT');
+    process.kill(process.pid, 'SIGINT');
+  },
+};
+
+process.on('SIGINT', () => { if (breakKey) breakKey(); });
+
+const bytes = fs.readFileSync(process.argv[2]);
+let code;
+try {
+  code = await host.run(bytes, io);
+} catch (e) {
+  process.stderr.write(`wasm-run: ${e && e.stack ? e.stack : e}\n`);
+  code = 134;
+}
+process.exit(code);
