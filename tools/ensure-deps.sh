@@ -41,6 +41,7 @@ tests=(
     g++-s390x-linux-gnu
     g++-mingw-w64-x86-64-posix
     wine64
+    locales
 )
 web=(
     wasi-libc

@@ -1,10 +1,11 @@
 // The event vectors, the break key and the divide-error trap.
 //
 // The break key: the console calls on_console_event in a thread of its own.
-// With a break vector in place it records the break and ends a read that
-// the main thread waits in; the main thread then calls the vector at a safe
-// point (before a read, after a read or a complete write), so nothing that
-// was handed to a write is lost. The console's close and the end of the
+// With a break vector in place it records the break and ends a console read
+// that the main thread waits in; the main thread calls the vector where it
+// waits on a console or a pipe (before or during a read, during a write,
+// after a complete write), so nothing that was handed to a write is lost.
+// A run that waits on nothing (files alone) never takes one. The console's close and the end of the
 // session are taken the same way, the handler waiting for the run to end.
 // Without a vector, the system's default (the end of the process) follows,
 // after the code pages are put back.
@@ -16,7 +17,9 @@
 #include "dos/win32/layer.h"
 
 DosVectors win32_vectors{};
+std::atomic<bool> win32_break_armed{false};
 std::atomic<bool> win32_break_pending{false};
+HANDLE win32_break_event = nullptr;
 HANDLE win32_main_thread = nullptr;
 
 namespace {
@@ -44,6 +47,7 @@ bool cancel_waiting_read() {
 // Records a break and ends the read that the main thread waits in.
 void break_main_thread() {
     win32_break_pending.store(true);
+    SetEvent(win32_break_event);
     // A cancel that comes before the read has begun is lost, so it is
     // repeated while the read waits and the break is not yet taken.
     for (int i = 0; i < 1000 && win32_break_pending.load() && cancel_waiting_read(); ++i)
@@ -51,7 +55,7 @@ void break_main_thread() {
 }
 
 BOOL WINAPI on_console_event(DWORD event) {
-    if (win32_vectors.break_key == nullptr) {
+    if (!win32_break_armed.load()) {
         win32_restore_console_code_pages();
         return FALSE;
     }
@@ -90,9 +94,20 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
 } // namespace
 
 bool win32_take_break() {
-    if (win32_vectors.break_key == nullptr || !win32_break_pending.exchange(false)) return false;
+    if (win32_vectors.break_key == nullptr) return false;
+    // The event first: a break recorded from here on sets it again.
+    ResetEvent(win32_break_event);
+    if (!win32_break_pending.exchange(false)) return false;
     win32_vectors.break_key();
     return true;
+}
+
+bool win32_wait(HANDLE object, DWORD ms) {
+    HANDLE both[2] = {win32_break_event, object};
+    DWORD r = WaitForMultipleObjects(object ? 2 : 1, both, FALSE, ms);
+    if (r == WAIT_OBJECT_0 + 1) return true;
+    if (r == WAIT_OBJECT_0) win32_take_break();
+    return false;
 }
 
 void win32_begin_read_wait() {
@@ -119,6 +134,7 @@ uint16_t win32_critical(uint8_t function, uint16_t device_error) {
 }
 
 void win32_install_event_handlers() {
+    win32_break_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(on_console_event, TRUE);
     AddVectoredExceptionHandler(1, on_exception);
     previous_filter = SetUnhandledExceptionFilter(on_unhandled_exception);
@@ -130,6 +146,7 @@ void dos_get_vectors(DosVectors& out) {
 
 void dos_set_vectors(const DosVectors& v) {
     win32_vectors = v;
+    win32_break_armed.store(v.break_key != nullptr);
     // A break still recorded when the vector goes is dropped.
     if (v.break_key == nullptr) win32_break_pending.store(false);
 }

@@ -8,18 +8,29 @@ namespace {
 
 bool is_console(HANDLE w) {
     DWORD mode;
-    return GetConsoleMode(w, &mode) != 0;
+    if (GetConsoleMode(w, &mode)) return true;
+    // A console handle opened for writing alone cannot be asked its mode;
+    // a write of nothing tells it from other character devices.
+    DWORD written;
+    return GetFileType(w) == FILE_TYPE_CHAR && WriteConsoleW(w, L"", 0, &written, nullptr);
 }
 
 bool is_disk_file(HANDLE w) {
     return GetFileType(w) == FILE_TYPE_DISK;
 }
 
-// A read waiting on the console or a pipe: the control handler may cancel it.
+// A read waiting on the console: the control handler may cancel it.
 struct WaitingRead {
     WaitingRead() { win32_begin_read_wait(); }
     ~WaitingRead() { win32_end_read_wait(); }
 };
+
+// A pipe that does not wait (PIPE_NOWAIT) has no event that a wait could
+// watch for data or room: it is asked again after a pause, which grows from
+// nothing to 10 ms, and a break ends the pause.
+void pause_for_pipe(unsigned round) {
+    win32_wait(nullptr, round < 10 ? round : 10);
+}
 
 uint16_t read_failed(DWORD error) {
     Win32Failure f = win32_failure_of(error);
@@ -59,6 +70,99 @@ uint16_t write_failed(HANDLE w, DWORD error, bool& short_count) {
     return f.number;
 }
 
+// Reads and writes of a pipe go through a thread of their own, so that the
+// main thread waits for the request and a break together: a pipe's request
+// cannot be made overlapped, and Wine does not cancel one. The bytes of a
+// write are copied first, so that what a break vector does meanwhile cannot
+// change them. A request that a break interrupted is still the thread's
+// when the vector makes one: that one waits for it, keeping the order of
+// the bytes; what it read goes to the interrupted read.
+struct PipeRequest {
+    HANDLE w;
+    bool write;
+    uint8_t* data;
+    DWORD n;
+    DWORD k;
+    DWORD error; // NO_ERROR when the request succeeded
+    std::atomic<bool> done;
+};
+
+PipeRequest* volatile current_request = nullptr; // the thread's, until done
+HANDLE pipe_thread = nullptr;
+HANDLE request_ready = nullptr; // auto reset: current_request is set
+HANDLE request_done = nullptr;  // auto reset: a request is done
+uint8_t write_copy[0xFFFF];
+
+DWORD WINAPI pipe_worker(void*) {
+    for (;;) {
+        WaitForSingleObject(request_ready, INFINITE);
+        PipeRequest& r = *current_request;
+        DWORD k = 0;
+        const BOOL ok = r.write ? WriteFile(r.w, r.data, r.n, &k, nullptr)
+                                : ReadFile(r.w, r.data, r.n, &k, nullptr);
+        r.error = ok ? NO_ERROR : GetLastError();
+        r.k = k;
+        r.done.store(true);
+        SetEvent(request_done);
+    }
+}
+
+DWORD WINAPI no_work(void*) {
+    return 0;
+}
+
+void finish(PipeRequest& r) {
+    while (!r.done.load())
+        win32_wait(request_done, INFINITE);
+}
+
+// One request of a pipe, made while a break may come; false when the thread
+// cannot be had (the caller then makes the request itself).
+bool pipe_request(HANDLE w, bool write, uint8_t* data, DWORD n, DWORD& k, DWORD& error) {
+    if (!win32_break_armed.load()) return false;
+    if (pipe_thread == nullptr) {
+        request_ready = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        request_done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        // Wine loads what ending a thread needs (libgcc_s) when the first
+        // thread ends. Were that this thread, ended with the process while
+        // in a request, the load would race with the process's end, which
+        // then now and then fails (exit code 1, or killed by SIGKILL). A
+        // thread that ends at once, first, has it loaded.
+        HANDLE first = CreateThread(nullptr, 0, no_work, nullptr, 0, nullptr);
+        if (first != nullptr) {
+            WaitForSingleObject(first, INFINITE);
+            CloseHandle(first);
+        }
+        if (request_ready && request_done)
+            pipe_thread = CreateThread(nullptr, 64 * 1024, pipe_worker, nullptr,
+                                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (pipe_thread == nullptr) return false;
+    }
+    if (current_request != nullptr) finish(*current_request);
+    if (write) {
+        CopyMemory(write_copy, data, n);
+        data = write_copy;
+    }
+    PipeRequest r{w, write, data, n, 0, NO_ERROR, {false}};
+    current_request = &r;
+    SetEvent(request_ready);
+    finish(r);
+    if (current_request == &r) current_request = nullptr;
+    k = r.k;
+    error = r.error;
+    return true;
+}
+
+// One write request; false when it failed, with the error.
+bool write_once(HANDLE w, bool pipe, const uint8_t* buf, DWORD n, DWORD& k, DWORD& error) {
+    k = 0;
+    if (pipe && pipe_request(w, true, const_cast<uint8_t*>(buf), n, k, error))
+        return error == NO_ERROR;
+    if (WriteFile(w, buf, n, &k, nullptr)) return true;
+    error = GetLastError();
+    return false;
+}
+
 // A write of nothing cuts a file at its current position. Nothing to cut,
 // nothing asked: the system refuses to cut some inherited handles.
 uint16_t cut_here(HANDLE w) {
@@ -84,11 +188,11 @@ uint16_t readable(HANDLE w) {
 // it is at its end, as a file is, and is not asked again.
 bool console_at_end[3] = {};
 
-struct CodePages {
-    bool saved;
-    UINT input, output;
-};
-CodePages original_pages{};
+// The pages found at the start, and whether they are to be put back; the
+// control handler's thread may put them back.
+std::atomic<bool> pages_saved{false};
+std::atomic<UINT> original_input{0}, original_output{0};
+constexpr UINT run_page = 866;
 
 } // namespace
 
@@ -108,11 +212,21 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
     if (!win32_handle(h, w)) return dos_err_invalid_handle;
     if (n == 0) return readable(w);
     if (h <= 2 && console_at_end[h]) return 0;
+    const DWORD type = GetFileType(w);
+    if (type == FILE_TYPE_DISK) { // never waits: no break is taken
+        DWORD r = 0;
+        if (!ReadFile(w, buf, n, &r, nullptr)) return read_failed(GetLastError());
+        got = static_cast<uint16_t>(r);
+        return 0;
+    }
+    const bool console = type == FILE_TYPE_CHAR && is_console(w);
     for (;;) {
         DWORD r = 0;
         BOOL ok;
         DWORD error;
-        {
+        if (type == FILE_TYPE_PIPE && pipe_request(w, false, buf, n, r, error)) {
+            ok = error == NO_ERROR;
+        } else {
             WaitingRead waiting;
             SetLastError(NO_ERROR);
             ok = ReadFile(w, buf, n, &r, nullptr);
@@ -128,10 +242,17 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
             win32_take_break();
             continue;
         }
+        // A message longer than the request: the rest is the next read's.
+        if (!ok && error == ERROR_MORE_DATA) ok = TRUE;
+        // A pipe that does not wait (PIPE_NOWAIT) has no data yet.
+        if (!ok && error == ERROR_NO_DATA && type == FILE_TYPE_PIPE) {
+            pause_for_pipe(10);
+            continue;
+        }
         win32_take_break(); // typed while the read went on: taken before its bytes
         if (!ok) return read_failed(error);
         // An empty console read otherwise is Ctrl-Z at the start of a line.
-        if (r == 0 && h <= 2 && is_console(w)) console_at_end[h] = true;
+        if (r == 0 && h <= 2 && console) console_at_end[h] = true;
         got = static_cast<uint16_t>(r);
         return 0;
     }
@@ -142,21 +263,34 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
     HANDLE w;
     if (!win32_handle(h, w)) return dos_err_invalid_handle;
     if (n == 0) return cut_here(w);
+    const DWORD type = GetFileType(w);
+    const bool waits = type != FILE_TYPE_DISK, pipe = type == FILE_TYPE_PIPE;
+    // A break typed before the write: nothing has been handed over yet.
+    if (waits) win32_take_break();
     // Pipes take part of a write at a time: go on until all is written.
-    while (written < n) {
-        DWORD k = 0;
-        if (!WriteFile(w, buf + written, n - written, &k, nullptr)) {
-            written = static_cast<uint16_t>(written + k);
+    for (unsigned round = 0; written < n;) {
+        DWORD k = 0, error = NO_ERROR;
+        const bool ok = write_once(w, pipe, buf + written, n - written, k, error);
+        written = static_cast<uint16_t>(written + k);
+        if (!ok) {
+            // A break that came while the write waited goes first.
+            if (waits) win32_take_break();
             bool short_count = false;
-            uint16_t r = write_failed(w, GetLastError(), short_count);
+            uint16_t r = write_failed(w, error, short_count);
             if (short_count) break;
             return r;
         }
-        if (k == 0) break; // nothing taken: a short count
-        written = static_cast<uint16_t>(written + k);
+        if (k > 0) {
+            round = 0;
+            continue;
+        }
+        // Nothing taken: a pipe that does not wait (PIPE_NOWAIT) is full;
+        // anything else is full for good, a short count.
+        if (!pipe) break;
+        pause_for_pipe(round++);
     }
     // What was handed over is written; a break typed meanwhile is taken now.
-    win32_take_break();
+    if (waits) win32_take_break();
     return 0;
 }
 
@@ -181,15 +315,16 @@ void win32_use_console_code_pages() {
     HANDLE in, out;
     bool console =
         (win32_handle(0, in) && is_console(in)) || (win32_handle(1, out) && is_console(out));
-    if (!console || original_pages.saved) return;
-    original_pages = {true, GetConsoleCP(), GetConsoleOutputCP()};
-    SetConsoleCP(866);
-    SetConsoleOutputCP(866);
+    if (!console || pages_saved.load()) return;
+    original_input.store(GetConsoleCP());
+    original_output.store(GetConsoleOutputCP());
+    pages_saved.store(true);
+    SetConsoleCP(run_page);
+    SetConsoleOutputCP(run_page);
 }
 
 void win32_restore_console_code_pages() {
-    if (!original_pages.saved) return;
-    original_pages.saved = false;
-    SetConsoleCP(original_pages.input);
-    SetConsoleOutputCP(original_pages.output);
+    if (!pages_saved.exchange(false)) return;
+    if (GetConsoleCP() == run_page) SetConsoleCP(original_input.load());
+    if (GetConsoleOutputCP() == run_page) SetConsoleOutputCP(original_output.load());
 }

@@ -52,14 +52,19 @@ uint16_t win32_dos_error(DWORD error); // win32_failure_of for a request with no
 // when none is installed).
 uint16_t win32_critical(uint8_t function, uint16_t device_error);
 
-// The vectors that dos_get_vectors reports.
+// The vectors that dos_get_vectors reports; used by the main thread alone.
 extern DosVectors win32_vectors;
 
-// Set by the control handler when a break is typed and a break vector is in place.
+// Breaks. The control handler's thread sees only these: whether a break
+// vector is in place, and the break it records (the flag, and the event
+// set with it, which a wait of the main thread watches).
+extern std::atomic<bool> win32_break_armed;
 extern std::atomic<bool> win32_break_pending;
-// Around a read that a break should end: between the two the control
-// handler may cancel the main thread's request, and at no other time (so it
-// never cancels a write). A break recorded before the read is taken first.
+extern HANDLE win32_break_event; // manual reset; set by the handler, reset when taken
+// Around a console read that a break should end: between the two the
+// control handler may cancel the main thread's request, and at no other time
+// (so it never cancels a write). A break recorded before the read is taken
+// first.
 void win32_begin_read_wait();
 void win32_end_read_wait();
 // The main thread, for CancelSynchronousIo from the control handler.
@@ -72,9 +77,16 @@ bool win32_take_break();
 // acted on (a read it ended as aborted) but whose handler thread has not yet
 // run.
 void win32_await_break();
+// Waits up to `ms` milliseconds (INFINITE: no limit) for `object` (null:
+// for nothing but a break) or a break, and takes a break that comes. True
+// when `object` is signalled.
+bool win32_wait(HANDLE object, DWORD ms);
 
 // The console's code pages: 866 for the run when a standard handle is a
-// console, and back to what they were on every way out.
+// console, and back to what they were on every way out (the control
+// handler's thread may be the one that puts them back). A page is put back
+// only if it is still 866: another program on the console may have put back
+// its own since.
 void win32_use_console_code_pages();
 void win32_restore_console_code_pages();
 

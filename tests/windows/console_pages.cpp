@@ -2,8 +2,10 @@
 // shows the console's code pages before and after it runs, and its exit
 // code:
 //
-//   console_pages PROGRAM INPUT-FILE
+//   console_pages PROGRAM INPUT-FILE [write-only]
 //
+// With write-only, the program's standard output is the console opened for
+// writing alone (as CreateFile("CONOUT$", GENERIC_WRITE) gives it).
 // Output lines: "before I O", then the program's, then "after I O" and
 // "exit N" (I and O the input and output code pages).
 #include <windows.h>
@@ -20,7 +22,7 @@ void show(const char* when) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
+    if (argc != 3 && argc != 4) return 2;
     SetConsoleCP(437);
     SetConsoleOutputCP(437);
     show("before");
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdInput = input;
     start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (argc == 4)
+        start.hStdOutput = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inherit, OPEN_EXISTING, 0, nullptr);
     start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
     if (!CreateProcessA(argv[1], nullptr, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,

@@ -1,8 +1,10 @@
 """The programs on a console under Wine (Wine's console on a pseudo-terminal,
 which shows the console's text as UTF-8): the code page 866 text shows as
-Russian, a typed line ends at Enter, Ctrl-C ends the run with 255 and no
-report, writing what waited in the buffer, and so does the console's close;
-the console's own code pages are back after every way out."""
+Russian, also through a console handle opened for writing alone and through
+a stream bound to CON; a typed line ends at Enter, Ctrl-C ends the run with
+255 and no report, writing what waited in the buffer, and so does the
+console's close; the console's own code pages are back after every way out,
+also when two programs share the console and end in either order."""
 
 import os
 import re
@@ -114,25 +116,43 @@ class OnWinesConsole(unittest.TestCase):
         self.assertNotIn("Runtime error", c.text())
 
     def test_code_pages_restored(self):
-        # program, input, exit code, what the console shows of its run
+        # program, input, exit code, what the console shows of its run; and
+        # whether its standard output is the console opened for writing alone
         windows = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "windows")
         divide = os.path.join(windows, "divide_overflow.exe")
+        child = os.path.join(windows, "pages_child.exe")
         cases = [
-            (self.binary, b"3700\r\n\r\n", 0, "Прошло 1 часов и 61 минут"),
-            (self.binary, b"abc\r\n", 106, "Введите число секунд k=Runtime error 106 at "),
-            (divide, b"1 0\r\n", 200, "Runtime error 200 at "),
+            (self.binary, b"3700\r\n\r\n", 0, "Прошло 1 часов и 61 минут", False),
+            (self.binary, b"3700\r\n\r\n", 0, "Прошло 1 часов и 61 минут", True),
+            (self.binary, b"abc\r\n", 106, "Введите число секунд k=Runtime error 106 at ", False),
+            (divide, b"1 0\r\n", 200, "Runtime error 200 at ", False),
+            (child, b"return\r\n", 0, "ready", False),  # a return from main
+            (child, b"exit\r\n", 3, "ready", False),  # exit()
+            (os.path.join(windows, "con_write.exe"), b"", 0, "Прошло\r\n", False),
         ]
-        for program, stdin, code, shown in cases:
-            with self.subTest(program=os.path.basename(program), stdin=stdin), \
+        for program, stdin, code, shown, write_only in cases:
+            with self.subTest(program=os.path.basename(program), stdin=stdin, write_only=write_only), \
                     tempfile.NamedTemporaryFile() as f:
                 f.write(stdin)
                 f.flush()
-                with Console([os.path.join(windows, "console_pages.exe"), "Z:" + program, "Z:" + f.name]) as c:
+                argv = [os.path.join(windows, "console_pages.exe"), "Z:" + program, "Z:" + f.name]
+                with Console(argv + ["write-only"] * write_only) as c:
                     self.assertEqual(0, c.finish())
                 text = c.text()
                 self.assertTrue(text.startswith("before 437 437\r\n"), text)
                 self.assertIn(shown, text)
                 self.assertTrue(text.endswith(f"after 437 437\r\nexit {code}\r\n"), text)
+
+    def test_two_programs_on_one_console(self):
+        # Started at once, as cmd.exe starts both sides of a pipeline: the
+        # second finds the first one's 866 and must not put that back.
+        windows = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "windows")
+        for order in ("first", "second"):
+            with self.subTest(ends_first=order):
+                argv = [os.path.join(windows, "pages_pair.exe"), "Z:" + os.path.join(windows, "pages_child.exe"), order]
+                with Console(argv) as c:
+                    self.assertEqual(0, c.finish(), c.text())
+                self.assertEqual("before 437 437\r\nafter 437 437\r\n", c.text())
 
 
 if __name__ == "__main__":

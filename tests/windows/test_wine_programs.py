@@ -13,6 +13,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
+import progtest  # noqa: E402
 import test_circle  # noqa: E402
 import test_elapsed  # noqa: E402
 import test_scholarship  # noqa: E402
@@ -24,6 +25,22 @@ MODULES = {"elapsed": test_elapsed, "circle": test_circle, "scholarship": test_s
 # size limits), whose Windows forms FaultCodes covers. (The tests that need
 # strace skip themselves under an emulator.)
 NOT_UNDER_WINE = {"test_stream_faults"}
+
+# The Win32 layer reads and writes a pipe in a thread of its own (so that a
+# break can end the wait): a program waits in a read when any of its threads
+# does.
+_blocked_in = progtest.blocked_in
+
+
+def blocked_in_any_thread(pid, calls):
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        tasks = []
+    return any(_blocked_in(f"{pid}/task/{tid}", calls) for tid in tasks) or _blocked_in(pid, calls)
+
+
+progtest.blocked_in = blocked_in_any_thread
 
 # program -> (input that runs to the end, input with a malformed first
 # number, what is written before the first read)

@@ -1,0 +1,61 @@
+// Gets a Ctrl-C while it waits, or before, as the system hands one over (a
+// thread of its own at the routine that calls the control handlers):
+//
+//   break_waits read     the Ctrl-C comes while it reads a line
+//   break_waits write    the Ctrl-C comes while it writes 2 MiB
+//   break_waits before   the Ctrl-C comes first; then it writes 4 lines
+//   break_waits lines    the Ctrl-C comes first; then it reads a number n
+//                        and writes n lines
+#include <windows.h>
+
+#include <cstring>
+
+#include "rt/frame.h"
+#include "rt/text_stream.h"
+
+namespace {
+
+DWORD WINAPI ctrl_c_later(void*) {
+    Sleep(300);
+    auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "CtrlRoutine")));
+    return routine(reinterpret_cast<void*>(uintptr_t{CTRL_C_EVENT}));
+}
+
+void ctrl_c(bool wait) {
+    HANDLE t = CreateThread(nullptr, 0, ctrl_c_later, nullptr, 0, nullptr);
+    if (wait) WaitForSingleObject(t, INFINITE);
+}
+
+// A length-prefixed line of 63 bytes.
+const uint8_t text[] = "\x3F"
+                       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    rt_start();
+    const char* mode = argc > 1 ? argv[1] : "";
+    if (std::strcmp(mode, "read") == 0) {
+        ctrl_c(false);
+        text_read_ln(ConsoleIn);
+    } else if (std::strcmp(mode, "write") == 0) {
+        ctrl_c(false);
+        for (int i = 0; i < 32768; ++i) // 64 bytes a line
+            text_write_str(ConsoleOut, text, 0), text_write_ln(ConsoleOut);
+    } else if (std::strcmp(mode, "before") == 0) {
+        ctrl_c(true);
+        for (int i = 0; i < 4; ++i) // more than a buffer
+            text_write_str(ConsoleOut, text, 0), text_write_ln(ConsoleOut);
+    } else if (std::strcmp(mode, "lines") == 0) {
+        ctrl_c(true);
+        const int32_t n = text_read_int(ConsoleIn);
+        text_read_ln(ConsoleIn);
+        for (int32_t i = 0; i < n; ++i)
+            text_write_str(ConsoleOut, text, 0), text_write_ln(ConsoleOut);
+    } else {
+        rt_halt(2);
+    }
+    rt_io_check();
+    rt_halt(0);
+}
