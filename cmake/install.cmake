@@ -8,11 +8,14 @@ include(CMakePackageConfigHelpers)
 set(CONSOLE_RT_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/console_rt)
 set(CONSOLE_RT_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# The programs, each with its manual page.
+# The programs, each with its manual page (on Windows the README.txt of
+# cmake/windows-package.cmake takes their place, in Windows' own terms).
 foreach(program elapsed circle scholarship)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    if(NOT WIN32)
+      install(FILES man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
   endif()
 endforeach()
 
@@ -78,7 +81,9 @@ endif()
 configure_file(cmake/console_rt.pc.in ${PROJECT_BINARY_DIR}/console_rt.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/console_rt.pc DESTINATION ${CONSOLE_RT_PKGCONFIGDIR})
 
-install(FILES man/console_rt.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+if(NOT WIN32)
+  install(FILES man/console_rt.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+endif()
 install(FILES CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Installs into a temporary prefix, builds and runs the example against it and

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows zip with cpack and checks what a user gets from it: the
 # three programs, needing no DLL but the system's, the library and its
-# platform layer, the headers and the README; and that the example program
+# platform layer, the headers and the README, in Windows' own terms and with
+# CRLF line ends, in place of the Linux manual pages; and that the example program
 # builds from the zip alone (its headers and libraries, MinGW-w64) and runs
 # under Wine.
 #
@@ -32,6 +33,22 @@ for f in bin/elapsed.exe bin/circle.exe bin/scholarship.exe lib/libconsole_rt.a 
          include/console_rt/real6/real6.h README.txt; do
     [[ -f $root/$f ]] || fail "$f is not in the zip"
 done
+
+readme=$root/README.txt
+if [[ -f $readme ]]; then
+    lines=$(wc -l <"$readme")
+    crlf=$(grep -c $'\r$' "$readme")
+    [[ $lines -gt 0 && $crlf -eq $lines ]] || fail "README.txt: $crlf of $lines lines end in CR LF"
+    # What is Linux's alone has no place in it.
+    for linux in SIGTERM SIGHUP /dev/ iconv Ctrl-D; do
+        grep -q -- "$linux" "$readme" && fail "README.txt speaks of $linux"
+    done
+    for windows in Ctrl-Break %ERRORLEVEL% 'code pages' 'Runtime error'; do
+        grep -q -- "$windows" "$readme" || fail "README.txt says nothing of $windows"
+    done
+fi
+pages=$(find "$root" -name '*.[13]' | sed "s|^$root/||")
+[[ -z $pages ]] || fail "the zip holds Linux manual pages: $pages"
 
 if x86_64-w64-mingw32-g++-posix -std=c++20 -O2 "$src/examples/square.cpp" -I"$root/include/console_rt" \
        -L"$root/lib" -lconsole_rt -lconsole_rt_dos -static -o "$tmp/square.exe" 2>"$tmp/build.log"; then
