@@ -1,22 +1,34 @@
-// Real6 arithmetic beside the same operations on hardware double.
+// Real6 arithmetic beside the same operations on hardware double and, when the
+// build is given Berkeley SoftFloat 3e (CONSOLE_RT_SOFTFLOAT_DIR), beside
+// SoftFloat's f64 operations, all on the same values in the same run.
 //
-// Loop shape, the same for both sides: a throughput loop over arrays of 1024
-// independent operand pairs (a fixed random set, the doubles holding exactly
-// the same values), out[i] = op(a[i], b[i]), so consecutive operations do not
-// wait for each other; and for the square root also a chain, each root
-// waiting for the one before. Reported: time per operation, and at the end the
-// ratios of Real6 to double and to a software double-precision library.
+// Two loop shapes, the same for every side. The throughput loop runs over
+// arrays of 1024 independent operand pairs (a fixed random set: 40-bit
+// significands, magnitudes 2^-30 to 2^31, the doubles holding exactly the same
+// values), out[i] = op(a[i], b[i]) stored to an array, so consecutive
+// operations do not wait for each other. The chain makes each operation's
+// first operand wait for the result before it, as a program's dependent
+// operations do. A copy row shows what storing and loading the records costs
+// alone. Reported: time per operation, and at the end the ratios of Real6 to
+// double and to SoftFloat, with the goals against SoftFloat.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "real6/real6.h"
+
+#if defined(CONSOLE_RT_SOFTFLOAT)
+extern "C" {
+#include <softfloat.h>
+}
+#endif
 
 namespace {
 
@@ -31,11 +43,22 @@ double to_double(Real6 x) {
     return (x.bytes[5] & 0x80) ? -v : v;
 }
 
+#if defined(CONSOLE_RT_SOFTFLOAT)
+float64_t to_soft(double d) {
+    float64_t f;
+    std::memcpy(&f.v, &d, sizeof d);
+    return f;
+}
+#endif
+
 struct Operands {
     std::vector<Real6> a, b, positive;
     std::vector<double> da, db, dpositive;
     std::vector<int32_t> ints;
     std::vector<double> dints;
+#if defined(CONSOLE_RT_SOFTFLOAT)
+    std::vector<float64_t> sa, sb, spositive;
+#endif
 
     Operands() {
         std::mt19937_64 rng(6);
@@ -57,6 +80,11 @@ struct Operands {
             db.push_back(to_double(b.back()));
             dpositive.push_back(to_double(p));
             dints.push_back(ints.back());
+#if defined(CONSOLE_RT_SOFTFLOAT)
+            sa.push_back(to_soft(da.back()));
+            sb.push_back(to_soft(db.back()));
+            spositive.push_back(to_soft(dpositive.back()));
+#endif
         }
     }
 };
@@ -88,21 +116,29 @@ void throughput(benchmark::State& state, const std::vector<In>& a, const std::ve
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// A chain: each operation takes an operand that waits for the result before
-// it (through a zero that the compiler cannot see), as a program's dependent
-// operations do. The operands are the same as the throughput loop's.
-template <class T, class Op>
-void latency(benchmark::State& state, const std::vector<T>& a, Op op) {
+// A chain: each operation takes a first operand that waits for the result
+// before it (through a zero that the compiler cannot see), and the same
+// operands as the throughput loop's.
+template <class In, class Out, class Op>
+void chain(benchmark::State& state, const std::vector<In>& a, const std::vector<In>& b, Op op) {
     static volatile uint8_t opaque_zero = 0;
     const uint8_t zero = opaque_zero;
-    const T* __restrict pa = a.data();
-    T last = pa[0];
+    const In* __restrict pa = a.data();
+    const In* __restrict pb = b.data();
+    Out last{};
     for (auto _ : state) {
         for (int i = 0; i < count; ++i)
-            last = op(pa[i], last, zero);
+            last = op(pa[i], pb[i], last, zero);
         benchmark::DoNotOptimize(last);
     }
     state.SetItemsProcessed(state.iterations() * count);
+}
+
+Real6 value_of(Real6 x) {
+    return x;
+}
+Real6 value_of(Real6Result r) {
+    return r.value;
 }
 
 // Time per single operation, in nanoseconds, by benchmark name.
@@ -113,56 +149,97 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            ns_per_op[r.benchmark_name()] = r.GetAdjustedRealTime() / count;
+            ns_per_op[r.benchmark_name()] = r.GetAdjustedCPUTime() / count;
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        // A software floating-point library's 64-bit operations in the same
-        // loops, measured outside the project (built at -O2 on this machine,
-        // in another run, where double division took 1.4 ns), and the goal for
-        // Real6 against them. The scaled column moves those times by this run's double
-        // division against that run's, for a machine that runs faster or
-        // slower than it did then.
+        // The goal of each Real6 operation against SoftFloat's, in both loop
+        // shapes; 0 for none.
         struct Row {
             const char* name;
-            double soft_ns;
             double goal;
         };
-        const Row rows[] = {{"from_int", 0, 0},  {"compare", 0, 0},   {"add", 7.9, 0.50},
-                            {"sub", 8.1, 0.50},  {"mul", 8.7, 0.35},  {"div", 9.3, 0.40},
-                            {"sqrt", 12.9, 1.0}, {"sqrt_chain", 0, 0}};
-        constexpr double soft_run_double_div_ns = 1.4;
-        const auto div = ns_per_op.find("double_div");
-        const bool scaled = div != ns_per_op.end(); // not when double_div was left out
-        const double scale = scaled ? div->second / soft_run_double_div_ns : 1;
-        std::printf("\n%-10s %9s %9s %8s %9s %8s %8s %6s\n", "operation", "real6 ns", "double ns",
-                    "/double", "soft ns", "/soft", "/scaled", "goal");
+        const Row rows[] = {{"copy", 0},         {"from_int", 0},     {"compare", 0},
+                            {"add", 0.50},       {"sub", 0.50},       {"mul", 0.30},
+                            {"div", 0.40},       {"sqrt", 0.80},      {"add_chain", 0.50},
+                            {"sub_chain", 0.50}, {"mul_chain", 0.30}, {"div_chain", 0.40},
+                            {"sqrt_chain", 0.80}};
+        std::printf("\n%-10s %9s %9s %8s %9s %7s %5s\n", "operation", "real6 ns", "double ns",
+                    "/double", "soft ns", "/soft", "goal");
         for (const Row& row : rows) {
             const auto r = ns_per_op.find(std::string("real6_") + row.name);
             const auto d = ns_per_op.find(std::string("double_") + row.name);
+            const auto s = ns_per_op.find(std::string("soft_") + row.name);
             if (r == ns_per_op.end() || d == ns_per_op.end()) continue;
             std::printf("%-10s %9.2f %9.2f %7.1fx", row.name, r->second, d->second,
                         r->second / d->second);
-            if (row.soft_ns > 0 && scaled)
-                std::printf(" %9.1f %8.2f %8.2f %6.2f", row.soft_ns, r->second / row.soft_ns,
-                            r->second / (row.soft_ns * scale), row.goal);
-            else if (row.soft_ns > 0)
-                std::printf(" %9.1f %8.2f %8s %6.2f", row.soft_ns, r->second / row.soft_ns, "-",
-                            row.goal);
+            if (s != ns_per_op.end())
+                std::printf(" %9.2f %7.2f %5.2f%s", s->second, r->second / s->second, row.goal,
+                            r->second <= row.goal * s->second ? "" : " not met");
             std::printf("\n");
         }
-        const auto chain = ns_per_op.find("real6_sqrt_chain");
-        if (chain != ns_per_op.end())
-            std::printf("\nreal6_sqrt_chain: %.1f ns a root when each waits for the last (goal "
-                        "30 ns)\n",
-                        chain->second);
     }
 };
+
+// Each operation on Real6, double and SoftFloat, in both loop shapes.
+// ops.real6(x, y), ops.hard(x, y), ops.soft(x, y); for a root y is ignored.
+template <class Real6Out, class R, class H, class S>
+void register_op(const std::string& name, const std::vector<Real6>& a, const std::vector<Real6>& b,
+                 const std::vector<double>& da, const std::vector<double>& db,
+                 [[maybe_unused]] const void* soft_a, [[maybe_unused]] const void* soft_b, R real6,
+                 H hard, [[maybe_unused]] S soft) {
+    using benchmark::RegisterBenchmark;
+    using benchmark::State;
+    RegisterBenchmark(("real6_" + name).c_str(),
+                      [&, real6](State& s) { throughput<Real6, Real6Out>(s, a, b, real6); });
+    RegisterBenchmark(("double_" + name).c_str(),
+                      [&, hard](State& s) { throughput<double, double>(s, da, db, hard); });
+#if defined(CONSOLE_RT_SOFTFLOAT)
+    const auto& sa = *static_cast<const std::vector<float64_t>*>(soft_a);
+    const auto& sb = *static_cast<const std::vector<float64_t>*>(soft_b);
+    RegisterBenchmark(("soft_" + name).c_str(),
+                      [&, soft](State& s) { throughput<float64_t, float64_t>(s, sa, sb, soft); });
+#endif
+    // The chains: a bit of the result before, and-ed with zero, flipped into
+    // a bit of the first operand, or for double the result times zero added.
+    RegisterBenchmark(("real6_" + name + "_chain").c_str(), [&, real6](State& s) {
+        chain<Real6, Real6Out>(s, a, b, [real6](Real6 x, Real6 y, Real6Out last, uint8_t zero) {
+            x.bytes[1] ^= value_of(last).bytes[1] & zero;
+            return real6(x, y);
+        });
+    });
+    RegisterBenchmark(("double_" + name + "_chain").c_str(), [&, hard](State& s) {
+        chain<double, double>(s, da, db, [hard](double x, double y, double last, uint8_t zero) {
+            return hard(x + last * zero, y);
+        });
+    });
+#if defined(CONSOLE_RT_SOFTFLOAT)
+    RegisterBenchmark(("soft_" + name + "_chain").c_str(), [&, soft](State& s) {
+        chain<float64_t, float64_t>(s, sa, sb,
+                                    [soft](float64_t x, float64_t y, float64_t last, uint8_t zero) {
+                                        x.v ^= last.v & zero;
+                                        return soft(x, y);
+                                    });
+    });
+#endif
+}
+
+#if defined(CONSOLE_RT_SOFTFLOAT)
+#define SOFT(...) [](float64_t x, float64_t y) { return __VA_ARGS__; }
+#else
+#define SOFT(...) 0
+#endif
 
 void register_all() {
     const Operands& o = operands();
     using benchmark::RegisterBenchmark;
     using benchmark::State;
+    RegisterBenchmark("real6_copy", [&](State& s) {
+        throughput<Real6, Real6>(s, o.a, o.b, [](Real6 x, Real6) { return x; });
+    });
+    RegisterBenchmark("double_copy", [&](State& s) {
+        throughput<double, double>(s, o.da, o.db, [](double x, double) { return x; });
+    });
     RegisterBenchmark("real6_from_int", [&](State& s) {
         throughput<int32_t, Real6>(s, o.ints, o.ints,
                                    [](int32_t v, int32_t) { return real6_from_int(v); });
@@ -179,53 +256,31 @@ void register_all() {
         throughput<double, int>(s, o.da, o.db,
                                 [](double x, double y) { return (x > y) - (x < y); });
     });
-    RegisterBenchmark("real6_add", [&](State& s) {
-        throughput<Real6, Real6Result>(s, o.a, o.b,
-                                       [](Real6 x, Real6 y) { return real6_add(x, y); });
-    });
-    RegisterBenchmark("double_add", [&](State& s) {
-        throughput<double, double>(s, o.da, o.db, [](double x, double y) { return x + y; });
-    });
-    RegisterBenchmark("real6_sub", [&](State& s) {
-        throughput<Real6, Real6Result>(s, o.a, o.b,
-                                       [](Real6 x, Real6 y) { return real6_sub(x, y); });
-    });
-    RegisterBenchmark("double_sub", [&](State& s) {
-        throughput<double, double>(s, o.da, o.db, [](double x, double y) { return x - y; });
-    });
-    RegisterBenchmark("real6_mul", [&](State& s) {
-        throughput<Real6, Real6Result>(s, o.a, o.b,
-                                       [](Real6 x, Real6 y) { return real6_mul(x, y); });
-    });
-    RegisterBenchmark("double_mul", [&](State& s) {
-        throughput<double, double>(s, o.da, o.db, [](double x, double y) { return x * y; });
-    });
-    RegisterBenchmark("real6_div", [&](State& s) {
-        throughput<Real6, Real6Result>(s, o.a, o.b,
-                                       [](Real6 x, Real6 y) { return real6_div(x, y); });
-    });
-    RegisterBenchmark("double_div", [&](State& s) {
-        throughput<double, double>(s, o.da, o.db, [](double x, double y) { return x / y; });
-    });
-    RegisterBenchmark("real6_sqrt", [&](State& s) {
-        throughput<Real6, Real6>(s, o.positive, o.positive,
-                                 [](Real6 x, Real6) { return real6_sqrt(x); });
-    });
-    RegisterBenchmark("double_sqrt", [&](State& s) {
-        throughput<double, double>(s, o.dpositive, o.dpositive,
-                                   [](double x, double) { return std::sqrt(x); });
-    });
-    RegisterBenchmark("real6_sqrt_chain", [&](State& s) {
-        latency<Real6>(s, o.positive, [](Real6 x, Real6 last, uint8_t zero) {
-            x.bytes[1] ^= last.bytes[1] & zero;
-            return real6_sqrt(x);
-        });
-    });
-    RegisterBenchmark("double_sqrt_chain", [&](State& s) {
-        latency<double>(s, o.dpositive, [](double x, double last, uint8_t zero) {
-            return std::sqrt(x + last * zero);
-        });
-    });
+#if defined(CONSOLE_RT_SOFTFLOAT)
+    const void* sa = &o.sa;
+    const void* sb = &o.sb;
+    const void* sp = &o.spositive;
+#else
+    const void* sa = nullptr;
+    const void* sb = nullptr;
+    const void* sp = nullptr;
+#endif
+    register_op<Real6Result>(
+        "add", o.a, o.b, o.da, o.db, sa, sb, [](Real6 x, Real6 y) { return real6_add(x, y); },
+        [](double x, double y) { return x + y; }, SOFT(f64_add(x, y)));
+    register_op<Real6Result>(
+        "sub", o.a, o.b, o.da, o.db, sa, sb, [](Real6 x, Real6 y) { return real6_sub(x, y); },
+        [](double x, double y) { return x - y; }, SOFT(f64_sub(x, y)));
+    register_op<Real6Result>(
+        "mul", o.a, o.b, o.da, o.db, sa, sb, [](Real6 x, Real6 y) { return real6_mul(x, y); },
+        [](double x, double y) { return x * y; }, SOFT(f64_mul(x, y)));
+    register_op<Real6Result>(
+        "div", o.a, o.b, o.da, o.db, sa, sb, [](Real6 x, Real6 y) { return real6_div(x, y); },
+        [](double x, double y) { return x / y; }, SOFT(f64_div(x, y)));
+    register_op<Real6>(
+        "sqrt", o.positive, o.positive, o.dpositive, o.dpositive, sp, sp,
+        [](Real6 x, Real6) { return real6_sqrt(x); }, [](double x, double) { return std::sqrt(x); },
+        SOFT(((void)y, f64_sqrt(x))));
 }
 
 } // namespace

@@ -14,7 +14,7 @@ uint64_t root_bits(uint64_t x) {
     const int32_t e0 = 128 + ((exponent_of(x) - 128) >> 1); // floor division
     const int r = exponent_of(x) & 1;
     const uint64_t ma = significand_of(x);
-    const uint64_t y = root_estimate(ma, r, root_passes_guess(ma, r));
+    const uint64_t y = root_units(ma, r);
     const int up = static_cast<int>(y >> 40);
     return pack(0, e0 + up, y >> up);
 }

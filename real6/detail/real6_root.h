@@ -16,6 +16,10 @@
 // the estimates fall toward the root, which lies in [2^39.5, 2^40.5), and the
 // quotients rise toward it. So the sum of a quotient and an estimate is exact
 // before its one rounding, and so is the difference of two estimates.
+//
+// Where a 128-bit type is at hand, root_units takes most roots from the
+// exact integer root instead (root_direct, below), and runs the iteration
+// only where its result depends on the path it takes.
 #pragma once
 
 #include <cstdint>
@@ -137,5 +141,161 @@ constexpr uint64_t root_estimate(uint64_t ma, int r, int guess) {
         }
     return u;
 }
+
+#if defined(REAL6_HAVE_INT128)
+// The root without the iteration, where the iteration's result is known from
+// the exact root alone.
+//
+// Near the root the pass has a closed form. Take r = 0 and an estimate y, the
+// quotient a / y and their halved sum all below 2^40 units, so in units of 1.
+// With B = ma * 2^40 (a in units squared) and S = sqrt(B): the quotient is
+// floor(B / y + 1/2), the sum with the integer y is floor(T + 1/2) for T =
+// B / y + y, and the halved sum rounded is floor((floor(T + 1/2) + 1) / 2) =
+// floor(T / 2 + 3/4). As T / 2 = S + (y - S)^2 / (2y), a pass is
+//
+//     y' = floor(S + 3/4 + (y - S)^2 / (2y)).
+//
+// For r = 1 the same holds in units of 2 once the estimate, the quotient and
+// the sum are all at or above 2^40 units: with B = ma * 2^39 and y, y' counted
+// in units of 2, and the stop test's bound 2^18 of them. The passes before the
+// end need not be in either range; these statements are about the pass that
+// the stop test accepts.
+//
+// Monotonicity. (y - S)^2 / (2y) grows with y for y >= S, so the pass is
+// non-decreasing in y above the root, and y' >= floor(S + 3/4) > S - 1/4
+// from any y. (That is within the formula's range; across 2^40 units a step
+// of y is 2 units and the quotient's unit may change, which this does not
+// cover.) The stop test is not: the result is not always a fixed point of
+// the pass, nor a function of S. For ma = 0x8945B7DDAA, r = 0, S has the
+// fraction 0.0795, floor(S + 3/4) = 0xBB7614203E is the pass's one fixed
+// point near S, and the iteration, which accepts a pass from an estimate some
+// 2^19 units above S, ends at 0xBB7614203F, from which a further pass would
+// go down to the fixed point. So no test of the neighbours of an integer root
+// finds the result; the path decides it, in the fractions below.
+//
+// The last pass. Let the accepted pass run from y to u = y', |u - y| < L (L =
+// 2^19, or 2^18 for r = 1), and d = y - S. Then u <= S + 3/4 + d^2 / (2y),
+// so d - d^2 / (2(S + d)) < L + 3/4 for d >= 0; the left side grows with d
+// and exceeds L + 3/4 at d = L + 1, so |d| < L + 1 (for d < 0, from u > S -
+// 1/4). So e = d^2 / (2y) < e_max = (L + 1)^2 / (2(S - L - 1)): 0.17678 for
+// r = 0 (S >= 2^39.5) and 0.0625004 for r = 1 (S >= 2^39 + 2^20). Now u =
+// floor(S + 3/4 + e). With the fraction f of S in [1/4, 1), S + 3/4 + e
+// lies in [floor(S) + 1, floor(S) + 1.93); with f in [0, 1/4 - e_max), in
+// [floor(S) + 3/4, floor(S) + 1); either way u = floor(S + 3/4). Only f in [1/4 - e_max, 1/4)
+// leaves u to the path (the example above has f = 0.0795 with r = 0), and
+// there the iteration runs: about one root in six for r = 0 and one in
+// sixteen for r = 1.
+//
+// The ranges. An estimate in the other binade (y >= 2^40 for r = 0, y or its
+// quotient below 2^40 for r = 1) is more than 2^21 units from the root when
+// ma < 2^40 - 2^22 (r = 0: S < 2^40 - 2^21) or ma >= 2^39 + 2^22 (r = 1: S >=
+// 2^39 + 2^20 in units of 2), and then its step exceeds L even with the
+// roundings' 1.5 units: the accepted pass lies in the formula's range.
+
+// Reciprocal square roots to start from: at m = i * 2^56, i in [64, 256],
+// v = floor(2^63 / sqrt(m)) = floor(sqrt(2^70 / i)), at most 2^32 - 1, and
+// the fall d to the next one; between them the chord, above the convex curve
+// by less than 2^-15 of it.
+struct RecipSqrtChord {
+    uint32_t v;
+    uint32_t d;
+};
+struct RecipSqrtTable {
+    RecipSqrtChord at[192];
+};
+constexpr uint64_t recip_sqrt_point(int i) {
+    const uint128 target = (uint128{1} << 70) / static_cast<uint64_t>(i);
+    uint64_t lo = 0;
+    uint64_t hi = uint64_t{1} << 33;
+    while (hi - lo > 1) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        (uint128{mid} * mid <= target ? lo : hi) = mid;
+    }
+    const uint64_t most = (uint64_t{1} << 32) - 1;
+    return lo < most ? lo : most;
+}
+constexpr RecipSqrtTable make_recip_sqrt_table() {
+    RecipSqrtTable t{};
+    for (int i = 64; i < 256; ++i)
+        t.at[i - 64] = {static_cast<uint32_t>(recip_sqrt_point(i)),
+                        static_cast<uint32_t>(recip_sqrt_point(i) - recip_sqrt_point(i + 1))};
+    return t;
+}
+inline constexpr RecipSqrtTable recip_sqrt_table = make_recip_sqrt_table();
+
+// t at most floor(sqrt(n)) < 2^63: floor(sqrt(n)), by raising t while the
+// next square is at most n.
+constexpr uint64_t raise_to_root(uint128 n, uint64_t t) {
+    uint128 rest = n - uint128{t} * t;
+    while (rest > 2 * uint128{t})
+        [[unlikely]] {
+            rest -= 2 * uint128{t} + 1;
+            ++t;
+        }
+    return t;
+}
+
+// m in [2^62 + 2^45, 2^64): floor(sqrt(m * 2^48)), in [2^55, 2^56). The
+// chord's estimate of x ~ 2^63 / sqrt(m), one Newton step on it (to within
+// some 2^-29 of it, below 2^32), one on the root s itself, and then the
+// integer root exactly: the estimate is raised while the next one's square is
+// at most m * 2^48. It is never above s: with t = s - e, the step adds (2se -
+// e^2) x / 2^88, which is e - e^2 / (2s) or less when x is at most 2^63 /
+// sqrt(m); and t is above s only when x is above that, when the step takes
+// off e (1 + that excess) or more. Every quotient is rounded down.
+constexpr uint64_t root_times_2_24(uint64_t m) {
+    const RecipSqrtChord c = recip_sqrt_table.at[(m >> 56) - 64];
+    uint64_t x = c.v - ((c.d * ((m >> 24) & 0xFFFFFFFF)) >> 32);
+    const uint64_t e = static_cast<uint64_t>((uint128{m} * ((x * x) >> 32)) >> 62);
+    x = static_cast<uint64_t>((uint128{x} * ((uint64_t{3} << 32) - e)) >> 33);
+    const uint128 n = uint128{m} << 48;
+    uint64_t t = static_cast<uint64_t>((uint128{m} * x) >> 39);
+    __extension__ using int128 = __int128;
+    // n - t^2 is below 2^86 in magnitude; its top 64 bits serve.
+    const int64_t d = static_cast<int64_t>(static_cast<int128>(n - uint128{t} * t) >> 24);
+    t += static_cast<uint64_t>((int128{d} * static_cast<int64_t>(x)) >> 64);
+    return raise_to_root(n, t);
+}
+
+// The iteration's last estimate for ma and r, in units, as root_estimate
+// gives it, where the exact root decides it (above); 0 where it does not.
+constexpr uint64_t root_direct(uint64_t ma, int r) {
+    // Masks and sums of r rather than branches on it: r is operand data.
+    // The range: ma < 2^40 - 2^22 for r = 0, ma >= 2^39 + 2^22 for r = 1.
+    const uint64_t odd = 0 - static_cast<uint64_t>(r);
+    const uint64_t low = odd & ((uint64_t{1} << 39) + (uint64_t{1} << 22));
+    const uint64_t span = (uint64_t{1} << 40) - (uint64_t{1} << 22) - (odd & (uint64_t{1} << 39));
+    // floor(2^16 S) for S = sqrt(ma * 2^(40 - r)), from m = ma * 2^(24 - r);
+    // m is raised to the least that root_times_2_24 takes where the range
+    // leaves t unused.
+    const uint64_t m = ma << (24 - r);
+    constexpr uint64_t least = (uint64_t{1} << 62) + (uint64_t{1} << 45);
+    const uint64_t t = root_times_2_24(m > least ? m : least);
+    const uint64_t fraction = t & 0xFFFF;
+    // 1/4 - e_max in units of 2^-16, rounded down: 4798.7 and 12287.97.
+    const uint64_t path_dependent_from = 4798 + (odd & (12287 - 4798));
+    if (ma - low >= span || (fraction >= path_dependent_from && fraction < 0x4000)) return 0;
+    return ((t + 0xC000) >> 16) << r; // floor(S + 3/4), in units
+}
+#endif
+
+// The iteration's last estimate for ma and r, in units.
+#if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
+// The iteration out of line: the way of about one root in eight, whose
+// registers the direct way then need not save.
+[[gnu::noinline]] constexpr uint64_t root_iterated(uint64_t ma, int r) {
+    return root_estimate(ma, r, root_passes_guess(ma, r));
+}
+
+constexpr uint64_t root_units(uint64_t ma, int r) {
+    if (const uint64_t u = root_direct(ma, r); u != 0) [[likely]]
+        return u;
+    return root_iterated(ma, r);
+}
+#else
+constexpr uint64_t root_units(uint64_t ma, int r) {
+    return root_estimate(ma, r, root_passes_guess(ma, r));
+}
+#endif
 
 } // namespace real6_detail

@@ -121,4 +121,79 @@ TEST(Real6Sqrt, RandomOperands) {
     }
 }
 
+#if defined(REAL6_HAVE_INT128)
+// floor(sqrt(m * 2^48)) by bisection.
+uint64_t bisected_root_times_2_24(uint64_t m) {
+    const real6_detail::uint128 n = real6_detail::uint128{m} << 48;
+    uint64_t lo = uint64_t{1} << 55;
+    uint64_t hi = uint64_t{1} << 56;
+    while (hi - lo > 1) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        (real6_detail::uint128{mid} * mid <= n ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+// The integer root under the direct way: at both ends of its range, either
+// side of each table interval's start, and random.
+TEST(Real6Sqrt, IntegerRootExact) {
+    constexpr uint64_t least = (uint64_t{1} << 62) + (uint64_t{1} << 45);
+    std::vector<uint64_t> ms = {least, least + 1, ~uint64_t{0}, ~uint64_t{0} - 1};
+    for (uint64_t i = 65; i < 256; ++i)
+        for (uint64_t m : {i << 56, (i << 56) - 1, (i << 56) + (uint64_t{1} << 55)})
+            ms.push_back(m);
+    std::mt19937_64 rng(62);
+    for (int k = 0; k < 20000; ++k)
+        ms.push_back((rng() | uint64_t{1} << 63) >> (k & 1) | (uint64_t{1} << 45));
+    for (uint64_t m : ms)
+        ASSERT_EQ(real6_detail::root_times_2_24(m), bisected_root_times_2_24(m)) << std::hex << m;
+    // The last step from estimates below the root, whichever it gets, for the
+    // least and the greatest n with that root.
+    using real6_detail::uint128;
+    for (uint64_t s : {uint64_t{1} << 55, (uint64_t{1} << 55) + 12345, (uint64_t{1} << 56) - 1})
+        for (uint128 n : {uint128{s} * s, uint128{s} * s + 2 * s})
+            for (uint64_t below = 0; below <= 4; ++below)
+                ASSERT_EQ(real6_detail::raise_to_root(n, s - below), s)
+                    << std::hex << s << ", " << below << " below";
+}
+
+// The root taken from the exact root alone, where it is, against the
+// iteration: random significands (most of which it answers), the ends of its
+// range, and operands whose result the path decides, with fractions of the
+// root just above where the direct way stops answering (found by search).
+TEST(Real6Sqrt, DirectRootAgreesWithIteration) {
+    struct Case {
+        uint64_t ma;
+        int r;
+    };
+    std::vector<Case> cases = {
+        {0x8945B7DDAA, 0}, {0x894762335C, 0}, {0x8947918221, 0}, {0x8945CE4B68, 0},
+        {0x802108A0B5, 1}, {0x800901A876, 1}, {0x803A9561E0, 1}, {0x801C2A9793, 1},
+        {0x8C42C6003B, 0}, {0x8D8AFDEBB3, 1},
+    };
+    for (int k = -2000; k < 2000; ++k) {
+        cases.push_back({all_ones + 1 - (uint64_t{1} << 22) + k, 0});
+        cases.push_back({top + (uint64_t{1} << 22) + k, 1});
+    }
+    std::mt19937_64 rng(23);
+    const int random_count = 400000;
+    for (int k = 0; k < random_count; ++k)
+        cases.push_back({top | (rng() & (top - 1)), k & 1});
+    int answered = 0;
+    for (const Case& c : cases) {
+        const uint64_t direct = real6_detail::root_direct(c.ma, c.r);
+        const uint64_t want =
+            real6_detail::root_estimate(c.ma, c.r, real6_detail::root_passes_guess(c.ma, c.r));
+        if (direct != 0) {
+            ++answered;
+            ASSERT_EQ(direct, want) << "sqrt " << hex(compose(128 + c.r, c.ma, false));
+        }
+        ASSERT_EQ(real6_detail::root_units(c.ma, c.r), want)
+            << "sqrt " << hex(compose(128 + c.r, c.ma, false));
+    }
+    // About seven in eight.
+    EXPECT_GT(answered, random_count * 8 / 10);
+}
+#endif
+
 } // namespace
