@@ -7,7 +7,6 @@
 // handed to the double's handle 0, and what the double's handle 1 received is
 // written to standard output after them.
 #include <cstdio>
-#include <string>
 #include <unistd.h>
 #ifdef _WIN32 // the C library's standard streams are text there unless set to binary
 #include <fcntl.h>
@@ -16,12 +15,21 @@
 
 #include "dos/dos.h"
 #ifdef LAYER_FAKE
+#include <string>
+
 #include "tests/support/dos_fake.h"
 #endif
 
 namespace {
 
+#ifdef DOS_INT21_REAL_MODE
+// A .COM program has its code, data and stack in one 64 KiB segment: 2 KiB
+// here, at the low end of the image, so that a longer write sends them and
+// the memory after them without leaving the segment (tests/dos/layer_script.cpp).
+[[gnu::section(".text.layer_buffer")]] uint8_t buf[2048];
+#else
 uint8_t buf[65535];
+#endif
 
 // Bytes as a short fingerprint: their count and a hash.
 void show_bytes(const uint8_t* p, unsigned n) {
@@ -44,7 +52,7 @@ void read_(const char* what, DosHandle h, uint16_t n) {
 
 void write_(const char* what, DosHandle h, const char* text, uint16_t n) {
     uint16_t written = 0;
-    for (uint16_t i = 0; i < n; ++i)
+    for (uint16_t i = 0; i < n && i < sizeof buf; ++i)
         buf[i] = static_cast<uint8_t>(text[i % (sizeof "pattern" - 1)]);
     line(what, dos_write(h, buf, n, written));
     std::fprintf(stderr, " written=%u\n", written);
