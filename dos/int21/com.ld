@@ -1,8 +1,8 @@
 /* A tiny-model .COM image: code, constants, data, uninitialised data and the
    16 KiB stack in one segment, in that order, linked at offset 100h behind
-   the program segment prefix. The link fails when the image and its stack outgrow the
-   segment, or when anything needs a constructor, which the start-up does not
-   run. */
+   the program segment prefix. The link fails when the image and its stack
+   outgrow the segment, or when anything needs a constructor, which the
+   start-up does not run. */
 OUTPUT_FORMAT("elf32-i386")
 ENTRY(_start)
 

@@ -61,7 +61,7 @@ PROGRAMS = {
     "WREAL": ("tests/write_real", [b"16\r\n", b"37\r\n"]),
 }
 
-VECTOR_MODES = {"show": b"s", "restore": b"r", "break": b"b", "divide": b"d", "overlay": b"o",
+VECTOR_MODES = {"show": b"s", "restore": b"r", "hooked after": b"t", "break": b"b", "divide": b"d", "overlay": b"o",
                 "critical": b"c", "critical read": b"k42\r\n", "critical read, 83": b"K42\r\n",
                 "64-bit divide": b"q", "64-bit overflow": b"v", "64-bit remainder overflow": b"V",
                 "full disk": b"w", "break returns": b"h"}
@@ -297,6 +297,15 @@ class EventVectors(unittest.TestCase):
         self.assertEqual(before.split()[1:], after.split()[1:], "the saved vectors put back")
         self.assertEqual(0, self.runs["restore"].rc)
 
+    def test_a_vector_hooked_after_ours_is_left_alone(self):
+        # INT 3Fh no longer holds our entry when the run ends: it keeps what
+        # was put there; the other three get the saved ones back.
+        first = self.lines("first")[0].split()[1:]
+        (after,) = self.lines("hooked after")
+        segment, offset = first[3].split(":")
+        self.assertEqual(first[:3] + ["%s:%04X" % (segment, int(offset, 16) + 1)], after.split()[1:])
+        self.assertEqual(0, self.runs["hooked after"].rc)
+
     def test_endings_raised_through_the_vectors(self):
         # mode -> (output before any report, exit code, the line of the report)
         cases = {"break": (b"held", 255, None), "divide": (b"held", 200, "100 / zero_cell"),
@@ -345,14 +354,17 @@ class EventVectors(unittest.TestCase):
         self.assertEqual((b"break returned, changed: none\r\n", 0), (case.out, case.rc))
 
 
+def assert_machine_as_found(test, batch):
+    """After every case, so that no later case can hide the damage of an
+    earlier one: the first case to differ is the one that did it."""
+    test.assertRegex(batch.before, r"^vectors( [0-9A-F]{4}:[0-9A-F]{4}){4} chain \d+ [0-9A-F]{4}$")
+    for case in batch.cases:
+        test.assertEqual(batch.before, case.after, case)
+
+
 class EveryCaseLeavesTheMachineAsFound(unittest.TestCase):
     def test_vectors_and_memory_chain_after_each_case(self):
-        # Checked after every case, so no later case can hide the damage of
-        # an earlier one: the first case to differ is the one that did it.
-        batch = dos_runs()[4]
-        self.assertRegex(batch.before, r"^vectors( [0-9A-F]{4}:[0-9A-F]{4}){4} chain \d+ [0-9A-F]{4}$")
-        for case in batch.cases:
-            self.assertEqual(batch.before, case.after, case)
+        assert_machine_as_found(self, dos_runs()[4])
 
 
 class ShortMemory(unittest.TestCase):
@@ -374,8 +386,7 @@ class ShortMemory(unittest.TestCase):
         self.assertEqual(b"610 kb allocated.\r\n610 kb freed.\r\n", self.runs["loadfix"].out)
 
     def test_memory_chain_and_vectors_as_found_after_each_case(self):
-        for case in self.batch.cases:
-            self.assertEqual(self.batch.before, case.after, case)
+        assert_machine_as_found(self, self.batch)
 
 
 # The lines of the layer's script (tests/layer) where the INT 21h layer in

@@ -2,6 +2,9 @@
 //   s  show the vectors of INT 0, 23h, 24h and 3Fh (as SSSS:OOOO) and end
 //   r  show them, start the run, show them, put the saved ones back as the
 //      termination does, show them, and end normally
+//   t  start, then point INT 3Fh elsewhere (as a resident program hooking it
+//      would), put the saved ones back as the termination does, show them,
+//      and end normally with INT 3Fh as the run found it
 //   b  start, leave text in ConsoleOut's buffer, and raise the break (INT 23h)
 //   d  start and divide by zero (INT 0)
 //   q  start and divide a 64-bit number by zero (the compiler's helper)
@@ -219,6 +222,7 @@ int main() {
         dos_exit(0);
     }
     if (mode == 'r') show("before");
+    const FarPointer system_3f = int21_get_vector(0x3F);
     rt_start();
     rt_stack_check(0);
     switch (mode) {
@@ -227,6 +231,12 @@ int main() {
         show("during");
         dos_set_vectors(rt_saved_vectors);
         show("after");
+        break;
+    case 't':
+        int21_set_vector(0x3F, {static_cast<uint16_t>(system_3f.offset + 1), system_3f.segment});
+        dos_set_vectors(rt_saved_vectors);
+        show("after");
+        int21_set_vector(0x3F, system_3f);
         break;
     case 'b':
         text_write_str(ConsoleOut, held, 0);
