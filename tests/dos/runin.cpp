@@ -12,13 +12,14 @@
 // past the end of its block.
 //
 // The block: RUNIN shrinks its own block to what it needs, then takes a hole
-// of 4 KiB, one paragraph that keeps the hole apart from what follows, PPPP
-// paragraphs and all the rest, and gives the hole and the PPPP back.
-// DOS places the program's copy of the environment in the first free block
-// that holds it, the hole, and gives the program the largest one left, the
-// PPPP paragraphs, which RUNIN's last block follows; see Guard for what RUNIN
-// checks there after the run. (DOSBox's own zero word at offset FFFEh of the
-// program's segment lies beyond the guarded bytes.)
+// of 4 KiB, a block of PPPP + 2 paragraphs and all the rest; it shrinks the
+// second to one paragraph, which keeps the hole apart from the PPPP
+// paragraphs now free behind it, and gives the hole back. DOS places the
+// program's copy of the environment in the first free block that holds it,
+// the hole, and gives the program the largest one left, the PPPP paragraphs,
+// which RUNIN's last block follows; see Guard for what RUNIN checks there
+// after the run. (DOSBox's own zero word at offset FFFEh of the program's
+// segment lies beyond the guarded bytes.)
 #include <cstdint>
 
 #include "dos/int21/layer.h"
@@ -230,7 +231,7 @@ int main() {
         !allocate(0x100, hole, largest))
         return memory_refused;
     // The spacer is taken with room for the program's block, which shrinking
-    // it then leaves free: a paragraph alone would go to a small gap lower down.
+    // it leaves free: a paragraph alone would go to a small gap lower down.
     if (paragraphs <= 0x100 || paragraphs > 0xFFFD ||
         !allocate(static_cast<uint16_t>(paragraphs + 2), spacer, largest))
         return no_room;

@@ -157,8 +157,9 @@ def memory_edge_runs():
     """In a DOSBox start of their own, since on a faulty start-up they wreck
     DOS's memory chain: ELAPSED in a block one paragraph too small and in one
     just big enough, started as DOSBox starts it and as MS-DOS does (RUNIN),
-    and after LOADFIX has taken all but about 24 KB of the memory (the exit
-    code is then LOADFIX's). (key -> case, the batch)."""
+    and after LOADFIX has taken all but about 12 KB of the memory, more than
+    ELAPSED.COM and less than it needs (the exit code is then LOADFIX's).
+    (key -> case, the batch)."""
     if not _edge_runs:
         try:
             batch = Batch(DOS_BIN, extra=("ELAPSED", "MEMTEST"))
@@ -169,7 +170,7 @@ def memory_edge_runs():
                     runs[how, size - need] = batch.add("RUNIN", ELAPSED_RUN, "%s %04X ELAPSED" % (how, size))
             # The runner's block is the size asked for.
             runs["probe"] = batch.add("RUNIN", b"p", "D %04X MEMTEST" % paragraphs_needed("MEMTEST"))
-            runs["loadfix"] = batch.add("LOADFIX", ELAPSED_RUN, "-610 ELAPSED")
+            runs["loadfix"] = batch.add("LOADFIX", ELAPSED_RUN, "-620 ELAPSED")
             batch.run()
             _edge_runs.append((runs, batch))
         except AssertionError as e:
@@ -383,7 +384,7 @@ class ShortMemory(unittest.TestCase):
                 self.assertEqual((b"", 8), (small.out, small.rc), "one paragraph too small")
                 self.assertEqual((dialogue.out, 0), (exact.out, exact.rc), "just big enough")
         # Only LOADFIX's own two lines: ELAPSED wrote nothing.
-        self.assertEqual(b"610 kb allocated.\r\n610 kb freed.\r\n", self.runs["loadfix"].out)
+        self.assertEqual(b"620 kb allocated.\r\n620 kb freed.\r\n", self.runs["loadfix"].out)
 
     def test_memory_chain_and_vectors_as_found_after_each_case(self):
         assert_machine_as_found(self, self.batch)
