@@ -317,20 +317,23 @@ uint16_t floating_text(uint64_t bits, uint8_t* out) {
     const Leading lead = leading(x, 17 - est);
     const int length = lead.t >= ten18 ? 19 : 18; // digits of t
     const int e = est + (length - 18);
-    // An n-digit text can only read back when it lies within a few units in
-    // the last place of x: real6_from_text then forms its digits exactly and
-    // rounds at most four times (the power of ten from its table and by
-    // mul10, and the product or quotient, twice for the smallest scales),
-    // each time by at most half a unit, 2^-41 relative. 64 units of x (at
-    // least 64 * 2^-40 relative) leaves a wide margin. One unit of x is
-    // t / M units of t, below 2^(b - 39) for t below 2^b, as M >= 2^39.
+    // An n-digit text (n <= 12) can only read back when it lies within a
+    // few units in the last place of x. real6_from_text forms its digits
+    // exactly and then rounds at most seven times, each time by at most 2^-40
+    // relative: the power of ten from its table and up to three mul10, the
+    // product or quotient, and for the smallest scales a second power (one
+    // rounding) and quotient. Its result is within 7 * 2^-40 of the text's
+    // value, relative, which is 7 units of x at most (a unit of x is at least
+    // 2^-40 of it). So a text more than 8 units away cannot read back. A unit
+    // of x is t / M units of t, below 2^(b - 39) for t below 2^b, as M >= 2^39.
+    // Up to 10^17 the powers of ten are exact (5^17 < 2^40), and the
+    // reading rounds once: a text then reads back only within half a unit.
     const uint64_t reach = uint64_t{1} << (64 - std::countl_zero(lead.t) - 36);
+    const uint64_t exact_reach = reach >> 3;
     // The digits of t, most significant first, and for each count n of
     // digits kept, the rest r below them; candidates[n] when r lies within
     // reach of 0 or of the unit of the n-th digit.
     uint8_t digit[20];
-    uint64_t rest[14];
-    uint32_t candidates = 0;
     // Four independent runs of five digits: t = high * 10^10 + low.
     const uint64_t high = lead.t / 10000000000u;
     const uint64_t low = lead.t - high * 10000000000u;
@@ -348,46 +351,46 @@ uint16_t floating_text(uint64_t bits, uint8_t* out) {
     }
     // digit[0] is the 20th digit from the end, 0; with 18 digits so is digit[1].
     const uint8_t* const first = digit + (20 - length);
-    uint64_t r = 0;
-    for (int kept = length - 1; kept >= 1; --kept) {
+    uint64_t prefix[14];
+    uint64_t rest[14];
+    uint32_t candidates = uint32_t{1} << 13;
+    uint64_t d = 0;
+    for (int kept = 1; kept <= 13; ++kept) {
         const uint64_t p = pow10_u64.p[length - kept];
-        r += first[kept] * pow10_u64.p[length - 1 - kept];
-        if (kept <= 13) {
-            rest[kept] = r;
-            if (kept < 13 && (r <= reach || p - r <= reach)) candidates |= uint32_t{1} << kept;
-        }
+        d = d * 10 + first[kept - 1];
+        const uint64_t r = lead.t - d * p;
+        prefix[kept] = d;
+        rest[kept] = r;
+        const int t = e - (kept - 1); // the text's scale, one more after a carry
+        const uint64_t near = t >= -17 && t < 17 ? exact_reach : reach;
+        if (kept < 13 && (r <= near || p - r <= near)) candidates |= uint32_t{1} << kept;
     }
-    candidates |= uint32_t{1} << 13;
-    for (int digits = std::countr_zero(candidates); digits <= 13;
+    for (int digits = std::countr_zero(candidates);;
          digits = std::countr_zero(candidates &= candidates - 1)) {
         const uint64_t p = pow10_u64.p[length - digits];
-        uint64_t d = 0;
-        for (int i = 0; i < digits; ++i)
-            d = d * 10 + first[i];
         const uint64_t rd = rest[digits];
-        const bool up =
-            rd > p / 2 || (rd == p / 2 && (lead.sticky || (first[digits - 1] & 1) != 0));
+        const bool up = rd > p / 2 || (rd == p / 2 && (lead.sticky || (prefix[digits] & 1) != 0));
+        const uint64_t rounded = prefix[digits] + up;
+        const bool carried = rounded == pow10_u64.p[digits]; // 99...9 up to 10^digits
+        const int ed = e + carried;
+        if (digits < 13 &&
+            read_back(carried ? rounded / 10 : rounded, ed - (digits - 1)) != magnitude)
+            continue;
         uint8_t text[32];
-        for (int i = 0; i < digits; ++i)
+        text[0] = static_cast<uint8_t>('0' + first[0]);
+        for (int i = 1; i < digits; ++i)
             text[i] = static_cast<uint8_t>('0' + first[i]);
-        int ed = e;
         if (up) {
-            d += 1;
             int i = digits - 1;
             for (; i >= 0 && text[i] == '9'; --i)
                 text[i] = '0';
-            if (i >= 0) {
+            if (i >= 0)
                 ++text[i];
-            } else { // 99...9 rounded up to 10^digits: 10...0, one place up
-                text[0] = '1';
-                d /= 10;
-                ++ed;
-            }
+            else
+                text[0] = '1'; // 10...0, one place up
         }
-        if (digits == 13 || read_back(d, ed - (digits - 1)) == magnitude)
-            return n + put_floating(text, digits, ed, out + n);
+        return n + put_floating(text, digits, ed, out + n);
     }
-    return n; // not reached: 13 digits always return
 }
 
 } // namespace
