@@ -285,14 +285,28 @@ Outcome read_back(uint64_t digits, int32_t t) {
     return scale10_bits(a, t);
 }
 
-// The n digits `text` as d[.ddd]E+XX, the exponent e of the first.
-uint16_t put_floating(const uint8_t* text, int n, int e, uint8_t* out) {
+// The n digits of v (below 10^13, n from 1 to 13) as d[.ddd]E+XX, with the
+// exponent e of the first.
+uint16_t put_floating(uint64_t v, int n, int e, uint8_t* out) {
+    uint8_t text[16];
+    // Two runs: the low 8 digits and the rest.
+    uint32_t low = static_cast<uint32_t>(v % 100000000);
+    uint32_t high = static_cast<uint32_t>(v / 100000000);
+    for (int i = 15; i >= 8; --i) {
+        text[i] = static_cast<uint8_t>('0' + low % 10);
+        low /= 10;
+    }
+    for (int i = 7; i >= 3; --i) {
+        text[i] = static_cast<uint8_t>('0' + high % 10);
+        high /= 10;
+    }
+    const uint8_t* digits = text + 16 - n;
     uint16_t k = 0;
-    out[k++] = text[0];
+    out[k++] = digits[0];
     if (n > 1) {
         out[k++] = '.';
         for (int i = 1; i < n; ++i)
-            out[k++] = text[i];
+            out[k++] = digits[i];
     }
     out[k++] = 'E';
     out[k++] = e < 0 ? '-' : '+';
@@ -305,18 +319,21 @@ uint16_t put_floating(const uint8_t* text, int n, int e, uint8_t* out) {
 uint16_t floating_text(uint64_t bits, uint8_t* out) {
     uint16_t n = 0;
     if (bits & sign_mask) out[n++] = '-';
-    if (exponent_of(bits) == 0) {
-        static constexpr uint8_t zero[1] = {'0'};
-        return n + put_floating(zero, 1, 0, out + n);
-    }
+    if (exponent_of(bits) == 0) return n + put_floating(0, 1, 0, out + n);
     const Exact x = exact_of(bits);
     const uint64_t magnitude = bits & ~sign_mask;
     // |x| lies in [2^(E-129), 2^(E-128)); 78913 / 2^18 is log10(2) to within
     // 3e-8, so est is floor(log10 |x|) or one below it.
     const int est = ((exponent_of(bits) - 129) * 78913) >> 18;
     const Leading lead = leading(x, 17 - est);
-    const int length = lead.t >= ten18 ? 19 : 18; // digits of t
-    const int e = est + (length - 18);
+    // t: |x| * 10^(18 - e), 19 digits, e = floor(log10 |x|). A t of 18
+    // digits times ten has a 0 for its last digit: every rest below a kept
+    // digit (a multiple of 10^6) is then low by less than ten units, and stays
+    // below, at or above half the unit (a multiple of ten) as the exact one
+    // does, the sticky bit telling at from above. So the roundings are exact.
+    const bool short_t = lead.t < ten18;
+    const uint64_t t = short_t ? lead.t * 10 : lead.t;
+    const int e = est + !short_t;
     // An n-digit text (n <= 12) can only read back when it lies within a
     // few units in the last place of x. real6_from_text forms its digits
     // exactly and then rounds at most seven times, each time by at most 2^-40
@@ -328,68 +345,49 @@ uint16_t floating_text(uint64_t bits, uint8_t* out) {
     // of x is t / M units of t, below 2^(b - 39) for t below 2^b, as M >= 2^39.
     // Up to 10^17 the powers of ten are exact (5^17 < 2^40), and the
     // reading rounds once: a text then reads back only within half a unit.
-    const uint64_t reach = uint64_t{1} << (64 - std::countl_zero(lead.t) - 36);
+    const uint64_t reach = uint64_t{1} << (64 - std::countl_zero(t) - 36);
     const uint64_t exact_reach = reach >> 3;
-    // The digits of t, most significant first, and for each count n of
-    // digits kept, the rest r below them; candidates[n] when r lies within
-    // reach of 0 or of the unit of the n-th digit.
-    uint8_t digit[20];
-    // Four independent runs of five digits: t = high * 10^10 + low.
-    const uint64_t high = lead.t / 10000000000u;
-    const uint64_t low = lead.t - high * 10000000000u;
-    uint32_t chunk[4] = {static_cast<uint32_t>(high / 100000), static_cast<uint32_t>(high % 100000),
-                         static_cast<uint32_t>(low / 100000), static_cast<uint32_t>(low % 100000)};
-    for (int c = 0; c < 4; ++c) {
-        // Five digits: one, then two pairs.
-        const uint32_t v = chunk[c];
-        const uint32_t pairs = v % 10000;
-        digit[5 * c] = static_cast<uint8_t>(v / 10000);
-        digit[5 * c + 1] = static_cast<uint8_t>(pairs / 1000);
-        digit[5 * c + 2] = static_cast<uint8_t>(pairs / 100 % 10);
-        digit[5 * c + 3] = static_cast<uint8_t>(pairs / 10 % 10);
-        digit[5 * c + 4] = static_cast<uint8_t>(pairs % 10);
-    }
-    // digit[0] is the 20th digit from the end, 0; with 18 digits so is digit[1].
-    const uint8_t* const first = digit + (20 - length);
+    // For n digits kept: the n-digit prefix of t and the rest below it, in
+    // units of t; candidates has bit n when the rest lies within reach of 0
+    // or of the unit of the n-th digit. Bit 13 is always set.
     uint64_t prefix[14];
     uint64_t rest[14];
     uint32_t candidates = uint32_t{1} << 13;
-    uint64_t d = 0;
-    for (int kept = 1; kept <= 13; ++kept) {
-        const uint64_t p = pow10_u64.p[length - kept];
-        d = d * 10 + first[kept - 1];
-        const uint64_t r = lead.t - d * p;
+    auto consider = [&](int kept, uint64_t unit) {
+        const uint64_t d = t / unit;
+        const uint64_t r = t - d * unit;
         prefix[kept] = d;
         rest[kept] = r;
-        const int t = e - (kept - 1); // the text's scale, one more after a carry
-        const uint64_t near = t >= -17 && t < 17 ? exact_reach : reach;
-        if (kept < 13 && (r <= near || p - r <= near)) candidates |= uint32_t{1} << kept;
-    }
+        const int scale = e - (kept - 1); // the text's scale, one more after a carry
+        const uint64_t near = scale >= -17 && scale < 17 ? exact_reach : reach;
+        return r <= near || unit - r <= near;
+    };
+    // Constant units: the compiler divides by multiplying.
+    consider(13, 1000000);
+    candidates |= uint32_t{consider(12, 10000000)} << 12;
+    candidates |= uint32_t{consider(11, 100000000)} << 11;
+    const bool near10 = consider(10, 1000000000);
+    candidates |= uint32_t{near10} << 10;
+    // A text of fewer digits lies farther from t than the one of 10, by a
+    // whole number of units of the 10th digit: none is a candidate unless
+    // that one is (with reach, the wider of the two).
+    if (rest[10] <= reach || 1000000000 - rest[10] <= reach)
+        for (int kept = 1; kept < 10; ++kept)
+            candidates |= uint32_t{consider(kept, pow10_u64.p[19 - kept])} << kept;
     for (int digits = std::countr_zero(candidates);;
          digits = std::countr_zero(candidates &= candidates - 1)) {
-        const uint64_t p = pow10_u64.p[length - digits];
-        const uint64_t rd = rest[digits];
-        const bool up = rd > p / 2 || (rd == p / 2 && (lead.sticky || (prefix[digits] & 1) != 0));
-        const uint64_t rounded = prefix[digits] + up;
-        const bool carried = rounded == pow10_u64.p[digits]; // 99...9 up to 10^digits
-        const int ed = e + carried;
-        if (digits < 13 &&
-            read_back(carried ? rounded / 10 : rounded, ed - (digits - 1)) != magnitude)
-            continue;
-        uint8_t text[32];
-        text[0] = static_cast<uint8_t>('0' + first[0]);
-        for (int i = 1; i < digits; ++i)
-            text[i] = static_cast<uint8_t>('0' + first[i]);
-        if (up) {
-            int i = digits - 1;
-            for (; i >= 0 && text[i] == '9'; --i)
-                text[i] = '0';
-            if (i >= 0)
-                ++text[i];
-            else
-                text[0] = '1'; // 10...0, one place up
+        const uint64_t unit = pow10_u64.p[19 - digits];
+        const uint64_t r = rest[digits];
+        const bool up =
+            r > unit / 2 || (r == unit / 2 && (lead.sticky || (prefix[digits] & 1) != 0));
+        uint64_t rounded = prefix[digits] + up;
+        int ed = e;
+        if (rounded == pow10_u64.p[digits]) { // 99...9 up to 10^digits
+            rounded /= 10;
+            ++ed;
         }
-        return n + put_floating(text, digits, ed, out + n);
+        if (digits == 13 || read_back(rounded, ed - (digits - 1)) == magnitude)
+            return n + put_floating(rounded, digits, ed, out + n);
     }
 }
 
