@@ -4,7 +4,9 @@
 // decide the rounding. The floating form tries its candidates through the
 // same steps as real6_from_text.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "real6/detail/real6_wide.h"
 #include "real6/real6_text.h"
@@ -285,35 +287,49 @@ Outcome read_back(uint64_t digits, int32_t t) {
     return scale10_bits(a, t);
 }
 
+// "00" to "99".
+struct DigitPairs {
+    uint8_t p[200];
+};
+constexpr DigitPairs make_digit_pairs() {
+    DigitPairs t{};
+    for (int i = 0; i < 100; ++i) {
+        t.p[2 * i] = static_cast<uint8_t>('0' + i / 10);
+        t.p[2 * i + 1] = static_cast<uint8_t>('0' + i % 10);
+    }
+    return t;
+}
+constexpr DigitPairs digit_pairs = make_digit_pairs();
+
+// The four digits of v (below 10^4) at `at`.
+void put4(uint8_t* at, uint32_t v) {
+    std::memcpy(at, digit_pairs.p + 2 * (v / 100), 2);
+    std::memcpy(at + 2, digit_pairs.p + 2 * (v % 100), 2);
+}
+
 // The n digits of v (below 10^13, n from 1 to 13) as d[.ddd]E+XX, with the
 // exponent e of the first.
 uint16_t put_floating(uint64_t v, int n, int e, uint8_t* out) {
     uint8_t text[16];
-    // Two runs: the low 8 digits and the rest.
-    uint32_t low = static_cast<uint32_t>(v % 100000000);
-    uint32_t high = static_cast<uint32_t>(v / 100000000);
-    for (int i = 15; i >= 8; --i) {
-        text[i] = static_cast<uint8_t>('0' + low % 10);
-        low /= 10;
-    }
-    for (int i = 7; i >= 3; --i) {
-        text[i] = static_cast<uint8_t>('0' + high % 10);
-        high /= 10;
-    }
+    const uint32_t low = static_cast<uint32_t>(v % 100000000);
+    const uint32_t high = static_cast<uint32_t>(v / 100000000); // below 10^5
+    text[3] = static_cast<uint8_t>('0' + high / 10000);
+    put4(text + 4, high % 10000);
+    put4(text + 8, low / 10000);
+    put4(text + 12, low % 10000);
     const uint8_t* digits = text + 16 - n;
     uint16_t k = 0;
     out[k++] = digits[0];
     if (n > 1) {
         out[k++] = '.';
-        for (int i = 1; i < n; ++i)
-            out[k++] = digits[i];
+        std::memcpy(out + k, digits + 1, static_cast<std::size_t>(n - 1));
+        k = static_cast<uint16_t>(k + n - 1);
     }
     out[k++] = 'E';
     out[k++] = e < 0 ? '-' : '+';
     const int a = e < 0 ? -e : e;
-    out[k++] = static_cast<uint8_t>('0' + a / 10);
-    out[k++] = static_cast<uint8_t>('0' + a % 10);
-    return k;
+    std::memcpy(out + k, digit_pairs.p + 2 * a, 2);
+    return static_cast<uint16_t>(k + 2);
 }
 
 uint16_t floating_text(uint64_t bits, uint8_t* out) {
