@@ -231,6 +231,8 @@ struct Leading {
     bool sticky;
 };
 Leading leading(Exact x, int s) {
+    // An integer x below 10^19 / 10^s: M * 10^s * 2^q, exact in 64 bits.
+    if (s >= 0 && x.q >= 0) return {x.m * pow10_u64.p[s] << x.q, false};
 #if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
     // The same in four 64-bit words: M * 10^s below 2^227, shifted right by
     // -q (at most 167).
