@@ -46,7 +46,7 @@ constexpr int16_t real6_text_decimals_max = 64;
 constexpr uint16_t real6_text_max = 105;
 
 // The text of x into `out`, which holds real6_text_max bytes; returns its
-// length (1 to real6_text_max).
+// length (1 to real6_text_max). The bytes of out after the text may change.
 uint16_t real6_to_text(Real6 x, int16_t decimals, uint8_t* out);
 
 // A write item: the text of x, padded on the left with blanks to `width`,

@@ -312,7 +312,7 @@ void put4(uint8_t* at, uint32_t v) {
 // The n digits of v (below 10^13, n from 1 to 13) as d[.ddd]E+XX, with the
 // exponent e of the first.
 uint16_t put_floating(uint64_t v, int n, int e, uint8_t* out) {
-    uint8_t text[16];
+    uint8_t text[32] = {};
     const uint32_t low = static_cast<uint32_t>(v % 100000000);
     const uint32_t high = static_cast<uint32_t>(v / 100000000); // below 10^5
     text[3] = static_cast<uint8_t>('0' + high / 10000);
@@ -324,7 +324,9 @@ uint16_t put_floating(uint64_t v, int n, int e, uint8_t* out) {
     out[k++] = digits[0];
     if (n > 1) {
         out[k++] = '.';
-        std::memcpy(out + k, digits + 1, static_cast<std::size_t>(n - 1));
+        // Always 12 bytes, which the compiler moves in two steps: the text
+        // is at most 20 bytes, far inside out's real6_text_max.
+        std::memcpy(out + k, digits + 1, 12);
         k = static_cast<uint16_t>(k + n - 1);
     }
     out[k++] = 'E';
