@@ -24,21 +24,20 @@ inline constexpr uint64_t double_fraction = (uint64_t{1} << 52) - 1;
 constexpr Outcome bits_of_double(uint64_t d) {
     const uint64_t sign = d >> 63 != 0 ? sign_mask : 0;
     const int32_t field = static_cast<int32_t>(d >> 52 & 0x7FF);
-    if (field == 0x7FF) return overflow_outcome;
-    if (field == 0) return 0;
     // 1.f * 2^(field - 1023) = 1.f * 2^(E - 129): E = field - 894. The 52
-    // fraction bits keep their top 39; the 13 below decide the rounding.
-    uint64_t kept = (d & double_fraction) >> 13;
-    const uint64_t dropped = d & 0x1FFF;
-    kept += dropped > 0x1000 || (dropped == 0x1000 && (kept & 1) != 0);
-    int32_t e = field - 894;
-    if (kept >> 39 != 0) { // rounded up to the next power of two
-        kept = 0;
-        ++e;
-    }
-    if (e > 255) return overflow_outcome;
-    if (e < 1) return 0;
-    return sign | kept << 8 | static_cast<uint64_t>(e);
+    // fraction bits keep their top 39; the 13 below decide the rounding:
+    // adding 0xFFF and the kept part's lowest bit carries into bit 13 exactly
+    // above half, and at half when that bit is 1. A carry out of the 39 bits
+    // leaves them 0 and adds one to E.
+    const uint64_t fraction = d & double_fraction;
+    const uint64_t kept = fraction >> 13;
+    const uint64_t rounded = kept + (((fraction & 0x1FFF) + (kept & 1) + 0xFFF) >> 13);
+    const int32_t e = field - 894 + static_cast<int32_t>(rounded >> 39);
+    // Infinities and NaNs (field 0x7FF) land above 255 too, and zeros and
+    // subnormals (field 0) below 1.
+    if (static_cast<uint32_t>(e - 1) < 255)
+        return sign | (rounded & (implied_bit - 1)) << 8 | static_cast<uint64_t>(e);
+    return e > 255 ? overflow_outcome : 0;
 }
 
 } // namespace real6_detail
