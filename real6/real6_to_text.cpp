@@ -312,22 +312,34 @@ void put4(uint8_t* at, uint32_t v) {
 // The n digits of v (below 10^13, n from 1 to 13) as d[.ddd]E+XX, with the
 // exponent e of the first.
 uint16_t put_floating(uint64_t v, int n, int e, uint8_t* out) {
-    uint8_t text[32] = {};
     const uint32_t low = static_cast<uint32_t>(v % 100000000);
     const uint32_t high = static_cast<uint32_t>(v / 100000000); // below 10^5
-    text[3] = static_cast<uint8_t>('0' + high / 10000);
-    put4(text + 4, high % 10000);
-    put4(text + 8, low / 10000);
-    put4(text + 12, low % 10000);
-    const uint8_t* digits = text + 16 - n;
-    uint16_t k = 0;
-    out[k++] = digits[0];
-    if (n > 1) {
-        out[k++] = '.';
-        // Always 12 bytes, which the compiler moves in two steps: the text
-        // is at most 20 bytes, far inside out's real6_text_max.
-        std::memcpy(out + k, digits + 1, 12);
-        k = static_cast<uint16_t>(k + n - 1);
+    uint16_t k;
+    if (n >= 12) {
+        // All 13 digits (a leading 0 for 12) stored in place, so that the
+        // last ends the text, then the first moved in front of the point.
+        uint8_t* const p = out + n - 12;
+        p[0] = static_cast<uint8_t>('0' + high / 10000);
+        put4(p + 1, high % 10000);
+        put4(p + 5, low / 10000);
+        put4(p + 9, low % 10000);
+        out[0] = out[1];
+        out[1] = '.';
+        k = static_cast<uint16_t>(n + 1);
+    } else {
+        uint8_t text[16];
+        text[3] = static_cast<uint8_t>('0' + high / 10000);
+        put4(text + 4, high % 10000);
+        put4(text + 8, low / 10000);
+        put4(text + 12, low % 10000);
+        const uint8_t* digits = text + 16 - n;
+        k = 0;
+        out[k++] = digits[0];
+        if (n > 1) {
+            out[k++] = '.';
+            for (int i = 1; i < n; ++i)
+                out[k++] = digits[i];
+        }
     }
     out[k++] = 'E';
     out[k++] = e < 0 ? '-' : '+';
@@ -394,6 +406,24 @@ uint16_t floating_text(uint64_t bits, uint8_t* out) {
     if (rest[10] <= reach || 1000000000 - rest[10] <= reach)
         for (int kept = 1; kept < 10; ++kept)
             candidates |= uint32_t{consider(kept, pow10_u64.p[19 - kept])} << kept;
+    // Whether the text of `digits` (n digits) at scale `scale` reads back,
+    // given its distance from t. Where the power of ten is exact the reading
+    // rounds once, to nearest, so a text well inside half a unit of x reads
+    // back and one well outside does not; a unit of x is y / M units of t,
+    // for y the exact value that t truncates (below t + 10). With margins of
+    // 1/64 of that half, and 16 units of t for the truncation, a text is
+    // decided on these bounds (on M / 256 and t / 256, which fit in 64 bits),
+    // and otherwise read back. Not below a power of two (M = 2^39), where the
+    // units below x are half as long.
+    auto reads_back = [&](uint64_t digits, int32_t scale, uint64_t distance) {
+        if (scale >= -17 && scale <= 17 && x.m != implied_bit) {
+            const uint64_t m = x.m >> 8;
+            const uint64_t half = (t >> 8) / 128;
+            if ((distance + 16) * (m + 1) < half * 63) return true;
+            if (distance > 16 && (distance - 16) * m > (half + 2) * 65) return false;
+        }
+        return read_back(digits, scale) == magnitude;
+    };
     for (int digits = std::countr_zero(candidates);;
          digits = std::countr_zero(candidates &= candidates - 1)) {
         const uint64_t unit = pow10_u64.p[19 - digits];
@@ -406,7 +436,7 @@ uint16_t floating_text(uint64_t bits, uint8_t* out) {
             rounded /= 10;
             ++ed;
         }
-        if (digits == 13 || read_back(rounded, ed - (digits - 1)) == magnitude)
+        if (digits == 13 || reads_back(rounded, ed - (digits - 1), up ? unit - r : r))
             return n + put_floating(rounded, digits, ed, out + n);
     }
 }
