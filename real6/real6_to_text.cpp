@@ -402,8 +402,9 @@ uint16_t floating_text(uint64_t bits, uint8_t* out) {
     candidates |= uint32_t{near10} << 10;
     // A text of fewer digits lies farther from t than the one of 10, by a
     // whole number of units of the 10th digit: none is a candidate unless
-    // that one is (with reach, the wider of the two).
-    if (rest[10] <= reach || 1000000000 - rest[10] <= reach)
+    // that one is within the widest reach of theirs.
+    const uint64_t near9 = e >= -9 && e < 17 ? exact_reach : reach; // scales e - 8 to e
+    if (rest[10] <= near9 || 1000000000 - rest[10] <= near9)
         for (int kept = 1; kept < 10; ++kept)
             candidates |= uint32_t{consider(kept, pow10_u64.p[19 - kept])} << kept;
     // Whether the text of `digits` (n digits) at scale `scale` reads back,
