@@ -2,7 +2,8 @@
 // to 87), so x * 10^s is M * 10^s * 2^q: the digits come from one exact
 // product in a multi-word integer, shifted by q, and the bits shifted out
 // decide the rounding. The floating form tries its candidates through the
-// same steps as real6_from_text.
+// same steps as real6_from_text, or decides them on bounds where that reading
+// rounds only once.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
