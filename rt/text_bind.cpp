@@ -4,7 +4,7 @@ void text_bind(TextStream& f, const uint8_t* name) {
     f.handle = 0;
     f.mode = text_mode_closed;
     f.buf_size = text_buffer_size;
-    f.reserved = 0;
+    f.name_cut = 0;
     f.buf_pos = 0;
     f.buf_end = 0;
     f.buffer = f.inline_buffer;
@@ -21,4 +21,5 @@ void text_bind(TextStream& f, const uint8_t* name) {
         ++n;
     }
     f.name[n] = 0;
+    if (n < length && name[1 + n] != 0) f.name_cut = 1;
 }

@@ -27,7 +27,8 @@ struct TextStream {
     uint16_t handle;
     uint16_t mode;
     uint16_t buf_size;
-    uint16_t reserved;
+    // 1 when text_bind had to cut the name: opening the stream then fails.
+    uint16_t name_cut;
     uint16_t buf_pos; // input: next unread byte; output: bytes waiting
     uint16_t buf_end; // input: bytes the last fill delivered; 0 on output
     uint8_t* buffer;  // points at inline_buffer once bound
@@ -45,6 +46,8 @@ extern TextStream ConsoleIn;
 extern TextStream ConsoleOut;
 
 // Binding and opening. `name` is a length-prefixed string (byte 0 the length).
+// A name longer than text_name_size - 1 bytes is cut, and opening the stream
+// then fails with 3 (path not found) rather than touch another file.
 void text_bind(TextStream& f, const uint8_t* name);
 void text_open_read(TextStream& f);
 void text_open_write(TextStream& f);

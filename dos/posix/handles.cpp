@@ -39,9 +39,30 @@ struct ReadAhead {
 };
 ReadAhead ahead{};
 
-// Named files' handles that are regular files, found when they are opened: as
-// a standard handle of that kind, they never need a poll.
-uint8_t regular_named[0x10000 / 8];
+// Named files' handles, as found when they are opened: a regular file never
+// needs a poll, as a standard handle of that kind; a terminal (/dev/tty opened
+// by name) has the line ends and the end of data of a standard handle on one.
+struct Named {
+    Kind kind; // kind_file, kind_terminal, or kind_unknown for anything else
+    bool lf_pending;
+    bool at_end;
+};
+Named named[0x10000];
+
+// The line-end and end-of-data state of a handle on a terminal; null for any
+// other handle.
+struct TerminalState {
+    bool* lf_pending;
+    bool* at_end;
+};
+TerminalState terminal_state(DosHandle h) {
+    if (h <= 2) {
+        if (kind_of(h) != kind_terminal) return {nullptr, nullptr};
+        return {&standard[h].lf_pending, &standard[h].at_end};
+    }
+    if (named[h].kind != kind_terminal) return {nullptr, nullptr};
+    return {&named[h].lf_pending, &named[h].at_end};
+}
 
 bool same_file(const struct stat& a, int fd) {
     struct stat b;
@@ -110,7 +131,7 @@ uint16_t readable(DosHandle h) {
 
 Kind kind_of(int fd) {
     if (fd < 0 || fd > 0xFFFF) return kind_other;
-    if (fd > 2) return regular_named[fd >> 3] & (1u << (fd & 7)) ? kind_file : kind_other;
+    if (fd > 2) return named[fd].kind == kind_unknown ? kind_other : named[fd].kind;
     Kind& k = standard[fd].kind;
     if (k == kind_unknown) {
         struct stat st;
@@ -123,15 +144,19 @@ Kind kind_of(int fd) {
 }
 
 void note_named(int fd) {
+    if (fd < 0 || fd > 0xFFFF) return;
     struct stat st;
+    named[fd] = Named{};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        regular_named[fd >> 3] = static_cast<uint8_t>(regular_named[fd >> 3] | 1u << (fd & 7));
+        named[fd].kind = kind_file;
+    else if (isatty(fd))
+        named[fd].kind = kind_terminal;
 }
 
 void forget_handle(int fd) {
     if (fd < 0 || fd > 0xFFFF) return;
     if (fd > 2) {
-        regular_named[fd >> 3] = static_cast<uint8_t>(regular_named[fd >> 3] & ~(1u << (fd & 7)));
+        named[fd] = Named{};
         return;
     }
     standard[fd] = Standard{};
@@ -149,15 +174,16 @@ using namespace dos_posix;
 
 uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
     got = 0;
-    const bool tty = h <= 2 && kind_of(h) == kind_terminal;
-    if (tty && standard[h].lf_pending && n > 0) {
-        standard[h].lf_pending = false;
+    const TerminalState term = terminal_state(h);
+    const bool tty = term.at_end != nullptr;
+    if (tty && *term.lf_pending && n > 0) {
+        *term.lf_pending = false;
         buf[0] = '\n';
         got = 1;
         return 0;
     }
     if (n == 0) return readable(h);
-    if (tty && standard[h].at_end) return 0;
+    if (tty && *term.at_end) return 0;
     if (h == 0 && read_ahead_usable()) return read_ahead(buf, n, got);
     // Leave room to turn a final LF into CR LF.
     uint16_t ask = (tty && n > 1) ? n - 1 : n;
@@ -178,13 +204,13 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
         }
         return read_fault_or(errno);
     }
-    if (tty && got == 0) standard[h].at_end = true;
+    if (tty && got == 0) *term.at_end = true;
     if (tty && got > 0 && buf[got - 1] == '\n') {
         buf[got - 1] = '\r';
         if (got < n)
             buf[got++] = '\n';
         else
-            standard[h].lf_pending = true;
+            *term.lf_pending = true;
     }
     return 0;
 }

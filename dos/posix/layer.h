@@ -38,7 +38,7 @@ void wait_for(int fd, short events); // waits, breaks held back
 
 // handles.cpp: what the standard handles are, and the read-ahead.
 enum Kind : int8_t { kind_unknown = 0, kind_file, kind_terminal, kind_other };
-Kind kind_of(int fd);        // a named file's handle: kind_file or kind_other
+Kind kind_of(int fd);        // a named file's handle: kind_file, kind_terminal or kind_other
 void note_named(int fd);     // a named file opened: whether it is a regular file
 void forget_handle(int fd);  // a handle closed: everything known of it
 void give_back_read_ahead(); // standard input's offset back where the caller is

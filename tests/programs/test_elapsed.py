@@ -147,15 +147,15 @@ class RedirectedFiles(ProgramTest):
                                  f"{'ended' if not waiting else 'kept waiting'}; {r!r}")
                 self.assertEqual(0, r.rc, f"{r!r}")
 
-    def test_final_wait_reads_no_further(self):
-        # The shared file offset shows how much of a regular file was read:
-        # fills of 128 bytes, and no fill after the line the final wait needs.
+    def test_final_wait_consumes_its_line_and_no_further(self):
+        # The shared file offset shows how much of a regular file the run
+        # consumed: what the fills read and the dialogue did not use goes back.
         tail = b"tail\r\n" * 60
         cases = [
-            (b"3700\r\nsecond\r\n" + tail, 128),
-            (b"3700\r\n" + b"x" * 150 + b"\r\n" + tail, 256),
-            (b"3700\r\n" + b"x" * 121 + b"\r" + b"\n" + tail, 256),  # LF first of the next fill
-            (b"\r\n" * 70 + b"3700\r\n\r\n" + tail, 256),
+            (b"3700\r\nsecond\r\n" + tail, 14),
+            (b"3700\r\n" + b"x" * 150 + b"\r\n" + tail, 158),
+            (b"3700\r\n" + b"x" * 121 + b"\r" + b"\n" + tail, 129),  # LF first of the next fill
+            (b"\r\n" * 70 + b"3700\r\n\r\n" + tail, 148),
         ]
         for data, offset in cases:
             with self.subTest(data=data[:40]):

@@ -242,6 +242,37 @@ TEST_F(Streams, NamedFilesOpenCreateAndAppend) {
     EXPECT_EQ(f.mode, text_mode_closed);
 }
 
+TEST_F(Streams, ANameCutByTheBindOpensNoFile) {
+    // 79 bytes are kept; the open of a longer name fails with 3 and asks the
+    // platform nothing, even where the file of the cut name exists. A name
+    // that ends at a NUL within them, or at 79 bytes exactly, was not cut.
+    const std::string kept(79, 'n');
+    fake_file(kept).input = "keep";
+    for (const std::string& given : {kept + "x", kept + "xyz"}) {
+        for (auto open : {text_open_read, text_open_write, text_open_append}) {
+            fake_reset();
+            fake_file(kept).input = "keep";
+            TextStream f;
+            text_bind(f, bytes(pstr(given)));
+            EXPECT_EQ(std::string(f.name), kept);
+            open(f);
+            EXPECT_EQ(io_result, 3);
+            EXPECT_EQ(f.mode, text_mode_closed);
+            EXPECT_TRUE(fake_calls().empty());
+            EXPECT_EQ(fake_file(kept).input, "keep");
+        }
+    }
+    for (const std::string& given : {kept, kept + std::string(1, '\0') + "x"}) {
+        fake_reset();
+        fake_file(kept).input = "keep";
+        TextStream f;
+        text_bind(f, bytes(pstr(given)));
+        text_open_read(f);
+        EXPECT_EQ(io_result, 0);
+        text_close(f);
+    }
+}
+
 } // namespace
 
 // A buffer of the caller's own: each write or fill moves up to its size, and

@@ -43,6 +43,9 @@ NOT_UNDER_NODE = {
     # Node puts /dev/null on a closed standard handle before any script runs:
     # the module reads the end of data there instead of failing.
     "elapsed.test_in_the_main_block",
+    # Node cannot move a standard handle's shared offset: the bytes that
+    # standard input's buffer holds unread are not given back at the end.
+    "elapsed.test_final_wait_consumes_its_line_and_no_further",
 }
 
 
