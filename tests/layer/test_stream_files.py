@@ -27,24 +27,33 @@ def stream_files():
     return path
 
 
-def as_user(setup=None):
-    """A child set-up that, under root, runs the child as nobody, so that
-    file permissions are checked as for any user."""
+def as_user(nobody):
+    """A child set-up that, with nobody under root, runs the child as nobody,
+    so that file permissions are checked as for any user."""
     def preexec():
         _child_setup()()
-        if setup:
-            setup()
-        if os.getuid() == 0:
+        if nobody and os.getuid() == 0:
             os.setgroups([])
             os.setgid(NOBODY)
             os.setuid(NOBODY)
     return preexec
 
 
-def run(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, cwd=None, setup=None):
+def run(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, nobody=False):
     p = subprocess.run(EMULATOR + [stream_files()] + args, stdin=stdin, stdout=stdout,
-                       stderr=subprocess.PIPE, cwd=cwd, timeout=TIMEOUT, preexec_fn=as_user(setup))
+                       stderr=subprocess.PIPE, timeout=TIMEOUT, preexec_fn=as_user(nobody))
     return p.returncode, p.stdout
+
+
+def require_permissions_checked():
+    """Under root, skips unless nobody may run the program (the build may lie
+    in a folder that only root can enter)."""
+    if os.getuid() != 0:
+        return
+    try:
+        run(["fill", "0"], nobody=True)
+    except (PermissionError, subprocess.SubprocessError) as e:
+        raise unittest.SkipTest(f"root, and nobody cannot run {stream_files()}: {e}")
 
 
 @contextlib.contextmanager
@@ -138,9 +147,11 @@ class NamedFiles(unittest.TestCase):
         ]
         for op, before, mode, rc, after in rows:
             with self.subTest(op=op, before=before[:12], mode=oct(mode)), workdir() as d:
+                if mode != 0o644:
+                    require_permissions_checked()
                 path = os.path.join(d, "f")
                 make(path, before, mode)
-                self.assertEqual(run([op, path])[0], rc)
+                self.assertEqual(run([op, path], nobody=mode != 0o644)[0], rc)
                 self.assertEqual(content(path), after)
 
     def test_appending_to_a_file_over_4_gib(self):
