@@ -13,6 +13,7 @@ table tools/wasm-addr2line.py reads).
 import base64
 import json
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -49,8 +50,12 @@ def without_debug_sections(data):
 
 
 def inline_script(text):
-    # Nothing inside may close the element early.
-    return text.replace("</script", "<\\/script")
+    """Script text that an HTML parser hands over unchanged: nothing closes the
+    element early, and control characters (a CR would become LF) are escapes.
+    Such characters stand only in string, template and regular expression
+    literals and in comments, where the escape means the same."""
+    text = text.replace("</script", "<\\/script")
+    return re.sub(r"[\x00-\x08\x0b-\x1f\x7f-\x9f]", lambda m: "\\u%04x" % ord(m.group()), text)
 
 
 def main():
@@ -75,7 +80,7 @@ def main():
         json.dumps(high),
         ",\n".join(f'  {name}: "{b64}"' for name, b64 in table.items()))
     # The source map comment would send a browser's tools looking for a file.
-    xterm = "\n".join(line for line in xterm.splitlines() if not line.startswith("//# sourceMappingURL="))
+    xterm = "\n".join(line for line in xterm.split("\n") if not line.startswith("//# sourceMappingURL="))
     for mark, text in (("/* XTERM_CSS */", css), ("/* XTERM_JS */", inline_script(xterm)),
                        ("/* HOST_JS */", inline_script(host)), ("/* MODULES */", data),
                        ("/* PAGE_JS */", inline_script(script))):
