@@ -98,17 +98,38 @@ function readSyncOnce(d, n) {
   }
 }
 
-function readWaiting(d, n) {
-  return new Promise((resolve) => {
-    const attempt = () => {
-      fs.read(d.node, Buffer.alloc(n), 0, n, null, (e, got, buf) => {
-        if (e && e.code === 'EAGAIN') { setTimeout(attempt, 5); return; }
-        if (e) { resolve({ errno: errnoOf(e) }); return; }
-        resolve(new Uint8Array(buf.buffer, buf.byteOffset, got));
-      });
-    };
-    attempt();
-  });
+// A terminal is read through Node's own terminal stream, in the event loop:
+// a read in Node's thread pool would keep the process from exiting while it
+// waits. The stream hands over whole typed lines; what the program has not
+// asked for yet waits here.
+const terminals = new Map(); // node fd -> {stream, held, ended, waiter}
+function terminal(fd) {
+  let t = terminals.get(fd);
+  if (t) return t;
+  t = { stream: new tty.ReadStream(fd), held: [], ended: false, waiter: null };
+  const wake = () => {
+    if (t.waiter && (t.held.length || t.ended)) {
+      const w = t.waiter;
+      t.waiter = null;
+      w();
+    }
+  };
+  t.stream.on('data', (chunk) => { t.held.push(...chunk); t.stream.pause(); wake(); });
+  t.stream.on('end', () => { t.ended = true; wake(); });
+  t.stream.on('error', () => { t.ended = true; wake(); });
+  terminals.set(fd, t);
+  return t;
+}
+function readTerminal(d, n) {
+  const t = terminal(d.node);
+  const take = () => {
+    const got = Uint8Array.from(t.held.splice(0, n));
+    if (got.length === 0 && t.ended) t.ended = false; // the end of data counts once, as a terminal's does
+    return got;
+  };
+  if (t.held.length) return take();
+  t.stream.resume();
+  return new Promise((resolve) => { t.waiter = () => resolve(take()); });
 }
 
 let breakKey = null;
@@ -128,7 +149,7 @@ const io = {
     // else is read at once, blocking as a native program's read blocks: Node
     // takes a signal only between its callbacks, so a break typed while a
     // pipe's read waits is taken once the read returns.
-    if (st.type === filetype.characterDevice && tty.isatty(d.node)) return readWaiting(d, n);
+    if (st.type === filetype.characterDevice && tty.isatty(d.node)) return readTerminal(d, n);
     return readSyncOnce(d, n);
   },
   write(fd, data) {
@@ -229,13 +250,25 @@ const io = {
   },
   onBreak(fn) { breakKey = fn; },
   // No break vector: the process ends of the signal, as a native one would.
-  unarmedBreak() {
-    process.removeAllListeners('SIGINT');
-    process.kill(process.pid, 'SIGINT');
-  },
+  unarmedBreak() { die(ending || 'SIGINT'); },
 };
 
+function die(sig) {
+  process.removeAllListeners(sig);
+  process.kill(process.pid, sig);
+}
+
+// SIGTERM and SIGHUP end the run as the break key does, once, and the
+// process then dies of the signal, so that its parent sees how it ended.
+let ending = null;
 process.on('SIGINT', () => { if (breakKey) breakKey(); });
+for (const sig of ['SIGTERM', 'SIGHUP']) {
+  process.on(sig, () => {
+    if (ending) return;
+    ending = sig;
+    if (breakKey) breakKey();
+  });
+}
 
 const bytes = fs.readFileSync(process.argv[2]);
 let code;
@@ -245,4 +278,5 @@ try {
   process.stderr.write(`wasm-run: ${e && e.stack ? e.stack : e}\n`);
   code = 134;
 }
+if (ending) die(ending);
 process.exit(code);

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the web page, one self-contained file: the page (web/page.html) with
-the terminal (xterm.js and its style sheet), the host (web/host.js), the page's
+the terminal (xterm.js, its style sheet and its fit add-on), the host (web/host.js), the page's
 script (web/page.js), the code page and the modules inlined.
 
-    make_page.py OUTPUT XTERM_DIR NAME=MODULE.wasm...
+    make_page.py OUTPUT NODE_MODULES NAME=MODULE.wasm...
 
 The modules go in without their DWARF sections (the custom sections after the
 code, so every code location stays where it is in MODULE.wasm, whose line
@@ -59,7 +59,10 @@ def inline_script(text):
 
 
 def main():
-    output, xterm_dir, *modules = sys.argv[1:]
+    output, node_modules, *modules = sys.argv[1:]
+    xterm_dir = os.path.join(node_modules, "@xterm", "xterm")
+    with open(os.path.join(node_modules, "@xterm", "addon-fit", "lib", "addon-fit.js"), encoding="utf-8") as f:
+        fit = f.read()
     with open(os.path.join(HERE, "page.html"), encoding="utf-8") as f:
         page = f.read()
     with open(os.path.join(xterm_dir, "css", "xterm.css"), encoding="utf-8") as f:
@@ -80,8 +83,10 @@ def main():
         json.dumps(high),
         ",\n".join(f'  {name}: "{b64}"' for name, b64 in table.items()))
     # The source map comment would send a browser's tools looking for a file.
-    xterm = "\n".join(line for line in xterm.split("\n") if not line.startswith("//# sourceMappingURL="))
+    xterm, fit = ("\n".join(line for line in text.split("\n") if not line.startswith("//# sourceMappingURL="))
+                  for text in (xterm, fit))
     for mark, text in (("/* XTERM_CSS */", css), ("/* XTERM_JS */", inline_script(xterm)),
+                       ("/* FIT_JS */", inline_script(fit)),
                        ("/* HOST_JS */", inline_script(host)), ("/* MODULES */", data),
                        ("/* PAGE_JS */", inline_script(script))):
         assert page.count(mark) == 1, mark

@@ -4,7 +4,7 @@
 // character, Enter hands the line to the program with CR LF, Ctrl-C is the
 // break key, and Ctrl-D or Ctrl-Z at the start of a line ends the input.
 // The modules (MODULES, base64), the host (ConsoleRtHost) and the terminal
-// (Terminal) are inlined into the page by web/make_page.py, with the code page
+// (Terminal, FitAddon) are inlined into the page by web/make_page.py, with the code page
 // (CP866_HIGH, the characters of bytes 80h to FFh).
 (function () {
   'use strict';
@@ -21,13 +21,17 @@
   // A character the code page lacks cannot be typed.
   const encodeChar = (ch) => (ch.charCodeAt(0) < 0x80 ? ch.charCodeAt(0) : encodeTable.get(ch));
 
-  const modules = {};
-  for (const [name, b64] of Object.entries(MODULES)) {
-    const bin = atob(b64);
-    const bytes = new Uint8Array(bin.length);
-    for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-    modules[name] = bytes;
-  }
+  // A module's bytes, decoded when it first runs.
+  const decoded = {};
+  const moduleBytes = (name) => {
+    if (!decoded[name]) {
+      const bin = atob(MODULES[name]);
+      const bytes = new Uint8Array(bin.length);
+      for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+      decoded[name] = bytes;
+    }
+    return decoded[name];
+  };
 
   const screen = document.getElementById('screen');
   const picker = document.getElementById('program');
@@ -35,19 +39,15 @@
   const status = document.getElementById('status');
 
   const term = new Terminal({
-    convertEol: false, cursorBlink: true, scrollback: 1000, rows: 24,
+    convertEol: false, cursorBlink: true, scrollback: 1000,
     fontFamily: 'DejaVu Sans Mono, Menlo, Consolas, monospace', fontSize: 15,
     theme: { background: '#000000', foreground: '#c0c0c0' },
   });
+  // As many columns and rows as the screen holds, a phone's too.
+  const fitter = new FitAddon.FitAddon();
+  term.loadAddon(fitter);
   term.open(screen);
-
-  // As many columns as the screen's width holds (a phone's too), 80 at most.
-  function fit() {
-    const cell = term._core && term._core._renderService && term._core._renderService.dimensions;
-    const width = cell && cell.css && cell.css.cell ? cell.css.cell.width : 9;
-    const cols = Math.max(20, Math.min(80, Math.floor((screen.clientWidth - 4) / width)));
-    if (cols !== term.cols) term.resize(cols, term.rows);
-  }
+  const fit = () => fitter.fit();
   window.addEventListener('resize', fit);
 
   // One run's console: the typed line, the lines handed over and not yet
@@ -166,7 +166,7 @@
     const c = newConsole();
     run = c;
     term.focus();
-    host.run(modules[name], consoleIo(c)).then(
+    host.run(moduleBytes(name), consoleIo(c)).then(
       (code) => { if (run === c) finish(c, code); },
       (e) => { if (run === c) { finish(c, 'none'); status.textContent = `The module failed: ${e}`; } });
   }
@@ -185,6 +185,6 @@
   };
 
   const wanted = location.hash.slice(1);
-  if (modules[wanted]) picker.value = wanted;
+  if (Object.hasOwn(MODULES, wanted)) picker.value = wanted;
   start();
 })();

@@ -1,7 +1,8 @@
 """The WebAssembly modules under Node (tools/wasm-run.mjs).
 
     test_node_programs.py PROGRAM [unittest options]
-        one program's own test tables (tests/programs) through files and pipes
+        one program's own test tables (tests/programs) through files, pipes
+        and a terminal
     test_node_programs.py same-as-host [unittest options]
         every program and frame program on the inputs of the DOS run, stdin
         and stdout as files and as pipes: the host (Linux) build's bytes and
@@ -40,6 +41,9 @@ NOT_UNDER_NODE = {
     # runner retries such a read every few milliseconds, which the test does
     # not see as waiting.
     "test_non_blocking_pipes",
+    # A module waits for a terminal's line in Node's event loop, which the
+    # test does not see as a wait in a read.
+    "test_break_writes_waiting_output",
     # Node puts /dev/null on a closed standard handle before any script runs:
     # the module reads the end of data there instead of failing.
     "elapsed.test_in_the_main_block",
@@ -70,7 +74,7 @@ def program_suite(program):
     loader = unittest.TestLoader()
     module = MODULES[program]
     tests = unittest.TestSuite()
-    for cls in (module.RedirectedFiles, module.Locations):
+    for cls in (module.RedirectedFiles, module.Locations, module.OnATerminal):
         for name in loader.getTestCaseNames(cls):
             if name not in NOT_UNDER_NODE and f"{program}.{name}" not in NOT_UNDER_NODE:
                 tests.addTest(cls(name))
