@@ -107,10 +107,6 @@ DWORD WINAPI pipe_worker(void*) {
     }
 }
 
-DWORD WINAPI no_work(void*) {
-    return 0;
-}
-
 void finish(PipeRequest& r) {
     while (!r.done.load())
         win32_wait(request_done, INFINITE);
@@ -123,16 +119,6 @@ bool pipe_request(HANDLE w, bool write, uint8_t* data, DWORD n, DWORD& k, DWORD&
     if (pipe_thread == nullptr) {
         request_ready = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         request_done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        // Wine loads what ending a thread needs (libgcc_s) when the first
-        // thread ends. Were that this thread, ended with the process while
-        // in a request, the load would race with the process's end, which
-        // then now and then fails (exit code 1, or killed by SIGKILL). A
-        // thread that ends at once, first, has it loaded.
-        HANDLE first = CreateThread(nullptr, 0, no_work, nullptr, 0, nullptr);
-        if (first != nullptr) {
-            WaitForSingleObject(first, INFINITE);
-            CloseHandle(first);
-        }
         if (request_ready && request_done)
             pipe_thread = CreateThread(nullptr, 64 * 1024, pipe_worker, nullptr,
                                        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
