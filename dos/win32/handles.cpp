@@ -75,8 +75,9 @@ uint16_t write_failed(HANDLE w, DWORD error, bool& short_count) {
 // cannot be made overlapped, and Wine does not cancel one. The bytes of a
 // write are copied first, so that what a break vector does meanwhile cannot
 // change them. A request that a break interrupted is still the thread's
-// when the vector makes one: that one waits for it, keeping the order of
-// the bytes; what it read goes to the interrupted read.
+// when the vector makes one: one of the same handle waits for it, keeping
+// the order of the bytes (what it read goes to the interrupted read); one
+// of another handle is made directly.
 struct PipeRequest {
     HANDLE w;
     bool write;
@@ -124,7 +125,12 @@ bool pipe_request(HANDLE w, bool write, uint8_t* data, DWORD n, DWORD& k, DWORD&
                                        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (pipe_thread == nullptr) return false;
     }
-    if (current_request != nullptr) finish(*current_request);
+    if (current_request != nullptr) {
+        // Of another handle, the request that waits must not hold this one
+        // up (it may wait for what this one writes): it is made directly.
+        if (current_request->w != w) return false;
+        finish(*current_request);
+    }
     if (write) {
         CopyMemory(write_copy, data, n);
         data = write_copy;

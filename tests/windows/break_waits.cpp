@@ -6,10 +6,14 @@
 //   break_waits before   the Ctrl-C comes first; then it writes 4 lines
 //   break_waits lines    the Ctrl-C comes first; then it reads a number n
 //                        and writes n lines
+//   break_waits returns  a break vector of its own, which writes "break" to
+//                        standard error and returns, takes the Ctrl-C that
+//                        comes while it reads a number; then it writes it
 #include <windows.h>
 
 #include <cstring>
 
+#include "dos/dos.h"
 #include "rt/frame.h"
 #include "rt/text_stream.h"
 
@@ -30,6 +34,12 @@ void ctrl_c(bool wait) {
 // A length-prefixed line of 63 bytes.
 const uint8_t text[] = "\x3F"
                        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.";
+
+void on_break() {
+    static const uint8_t said[] = {'b', 'r', 'e', 'a', 'k', '\r', '\n'};
+    uint16_t written = 0;
+    dos_write(2, said, sizeof said, written);
+}
 
 } // namespace
 
@@ -53,6 +63,15 @@ int main(int argc, char** argv) {
         text_read_ln(ConsoleIn);
         for (int32_t i = 0; i < n; ++i)
             text_write_str(ConsoleOut, text, 0), text_write_ln(ConsoleOut);
+    } else if (std::strcmp(mode, "returns") == 0) {
+        DosVectors v;
+        dos_get_vectors(v);
+        v.break_key = on_break;
+        dos_set_vectors(v);
+        ctrl_c(false);
+        const int32_t n = text_read_int(ConsoleIn);
+        text_write_int(ConsoleOut, n, 0);
+        text_write_ln(ConsoleOut);
     } else {
         rt_halt(2);
     }

@@ -12,7 +12,7 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
+import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
@@ -61,6 +61,24 @@ class Breaks(unittest.TestCase):
             self.assertLess(len(out), 2 << 20)
             self.assertEqual(LINE * (len(out) // len(LINE)), out[: len(out) - len(out) % len(LINE)])
         finally:
+            p.kill()
+            p.stdout.close()
+            p.stderr.close()
+
+    def test_a_break_vector_that_returns(self):
+        # It writes to another pipe while the read waits, and the read goes
+        # on: the number typed after the break is read.
+        p = self.start("returns", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        timer = threading.Timer(TIMEOUT, p.kill)  # a read that never ends fails the test
+        timer.start()
+        try:
+            self.assertEqual(b"break\r\n", p.stderr.read(7))
+            p.stdin.write(b"42\r\n")
+            p.stdin.close()
+            self.assertEqual(b"42\r\n", p.stdout.read())
+            self.assertEqual(0, p.wait(timeout=TIMEOUT))
+        finally:
+            timer.cancel()
             p.kill()
             p.stdout.close()
             p.stderr.close()
