@@ -7,9 +7,10 @@ void rt_on_divide_error(const void* fault_point) {
 }
 
 void rt_on_break() {
-    // A break during the termination itself is ignored: the sequence is
-    // already running and must not start again.
-    if (rt_terminating) return;
+    // A break during the termination ends the run at once with 255 when it
+    // comes while the streams are closed (the final write waits and is
+    // abandoned); during an exit hook it carries the sequence on, as a hook
+    // that ends the run does.
     rt_terminate(rt_exit_break, nullptr);
 }
 

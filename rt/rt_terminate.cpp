@@ -40,10 +40,17 @@ void report() {
     put_text("!\r\n");
 }
 
-// Set once the streams are being closed: a fault from there on ends the
-// process at once rather than closing them twice. (A hook that ends the run
-// again just carries the sequence on with its code.)
+// Set once the streams are being closed: a fault or a break from there on
+// ends the process at once, with the handlers put back, rather than closing
+// them twice. (A hook that ends the run again just carries the sequence on
+// with its code.)
 bool closing = false;
+
+// A standard stream that the program has closed itself stays closed: closing
+// it again is no failure of the run's end.
+void close_if_open(TextStream& t) {
+    if (t.mode != text_mode_closed) text_close(t);
+}
 
 } // namespace
 
@@ -52,7 +59,10 @@ void rt_terminate(uint16_t code, const void* where) {
     rt_terminating = true;
     exit_status = code;
     error_location = rt_location_of(where);
-    if (closing) dos_exit(static_cast<uint8_t>(exit_status));
+    if (closing) {
+        dos_set_vectors(rt_saved_vectors);
+        dos_exit(static_cast<uint8_t>(exit_status));
+    }
 
     while (exit_hook != nullptr) {
         RtExitHook hook = exit_hook;
@@ -62,13 +72,13 @@ void rt_terminate(uint16_t code, const void* where) {
     }
 
     closing = true;
-    text_close(ConsoleIn);
+    close_if_open(ConsoleIn);
     // A failing last write of ConsoleOut shows only in io_result. A run that
     // would end with success then ends with that failure's code instead: its
     // output is lost, and the report would go to the same failing output.
     uint16_t pending = io_result;
     io_result = 0;
-    text_close(ConsoleOut);
+    close_if_open(ConsoleOut);
     uint16_t failed = io_result;
     if (failed == 0) io_result = pending;
     if (failed != 0 && (exit_status & 0xFF) == 0 && rt_location_is_nil(error_location))

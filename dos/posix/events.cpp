@@ -1,7 +1,10 @@
 // The event vectors, the break key, the signals that end a run and the
 // divide-error trap.
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "dos/posix/layer.h"
 
@@ -14,10 +17,12 @@ namespace {
 
 volatile sig_atomic_t break_pending = 0; // set by the SIGINT handler only
 bool ending_taken = false;               // the break vector has been told of it
+bool broken = false;                     // the break vector has been called for an event
 
-// The signals held back while a break vector is installed. An inherited
-// "ignore" (a background job, nohup) is kept, and such a signal is not held.
+// The signals taken over while a break vector is installed. An inherited
+// "ignore" (a background job, nohup) is kept, and such a signal is not taken.
 constexpr int held_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int write_signals[] = {SIGPIPE, SIGXFSZ};
 
 struct SavedSignals {
     bool saved;
@@ -27,26 +32,45 @@ struct SavedSignals {
 SavedSignals original{};
 sigset_t held{}; // the ones of held_signals taken over now
 
+// A FIFO being opened waits inside open() for its other end, where a signal
+// can only be handled, not acted on. While such an open runs, the handler
+// opens that other end itself (read-write, which never waits), so that the
+// open returns, also one that has not reached the kernel yet; the request
+// then sees the event.
+const char* volatile fifo_opening = nullptr;
+volatile int fifo_other_end = -1;
+
 void on_held_signal(int sig) {
     if (sig == SIGINT)
         break_pending = 1;
     else
         ending_signal = sig;
+    if (fifo_opening != nullptr && fifo_other_end < 0) {
+        int e = errno;
+        fifo_other_end = open(fifo_opening, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        errno = e;
+    }
 }
 
+// A reader that has gone or a file size limit must surface as a failed
+// write, not end the process. A handler rather than "ignore", because a
+// handler does not pass to the programs this one starts.
+void on_write_signal(int) {}
+
+// Only a real divide fault is a divide error. A SIGFPE that another process
+// sent, or a floating-point trap that a program of its own enabled, gets the
+// action the program started with: its default ends the process at once.
 void on_sigfpe(int, siginfo_t* info, void*) {
-    if (current.divide_error) current.divide_error(info->si_addr);
-    signal(SIGFPE, SIG_DFL); // no handler: die of the trap as the system would
+    const bool divide = info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF;
+    if (divide && current.divide_error) current.divide_error(info->si_addr);
+    if (!divide && original.sigfpe.sa_handler == SIG_IGN) return;
+    signal(SIGFPE, SIG_DFL); // no handler: die of it as the system would
     raise(SIGFPE);
 }
 
-bool break_armed() {
-    return current.break_key != nullptr;
-}
-
-// A held signal that arrived while it was blocked stays pending: a ppoll()
-// that finds its descriptor ready returns without letting it through.
-// Collect it here.
+// A held signal that arrived while the program itself had it blocked stays
+// pending: a ppoll() that finds its descriptor ready returns without letting
+// it through. Collect it here.
 void collect_pending() {
     const timespec now{0, 0};
     for (;;) {
@@ -56,7 +80,19 @@ void collect_pending() {
     }
 }
 
+bool event_waiting() {
+    return break_pending != 0 || (ending_signal != 0 && !ending_taken);
+}
+
 } // namespace
+
+bool breaks_armed() {
+    return current.break_key != nullptr;
+}
+
+bool run_broken() {
+    return broken;
+}
 
 uint16_t critical(uint8_t function, uint16_t device_error) {
     if (current.critical_error) return current.critical_error(function, device_error);
@@ -65,13 +101,15 @@ uint16_t critical(uint8_t function, uint16_t device_error) {
 
 // Returns only when the break vector returns (or there is nothing to take).
 void take_break() {
-    if (!break_armed()) return;
+    if (!breaks_armed()) return;
     if (ending_signal != 0 && !ending_taken) {
         ending_taken = true;
         break_pending = 0;
+        broken = true;
         current.break_key();
     } else if (break_pending) {
         break_pending = 0;
+        broken = true;
         current.break_key();
     }
 }
@@ -82,38 +120,82 @@ void wait_for(int fd, short events) {
     }
 }
 
+// The held signals are handled at any time and merely recorded; they are
+// blocked only here, from the last look at what was recorded into the
+// ppoll() that lets them through, so that none can slip in between.
+//
 // A read takes a break at once: nothing has been handed over yet. A write
 // takes one only while the descriptor stays not ready; otherwise the bytes it
 // was given go out first and the break follows (break_after_write). Once a
 // SIGTERM or SIGHUP has been taken the run is ending, and a write no longer
 // waits for a reader: false then means that the descriptor is not ready.
 bool wait_ready(int fd, short events) {
-    if (!break_armed() || kind_of(fd) == kind_file) return true;
+    if (!breaks_armed() || kind_of(fd) == kind_file) return true;
     const bool reading = events == POLLIN;
-    sigset_t during;
-    sigprocmask(SIG_SETMASK, nullptr, &during);
+    sigset_t saved, during;
+    sigprocmask(SIG_BLOCK, &held, &saved);
+    during = saved;
     for (int sig : held_signals)
         if (sigismember(&held, sig)) sigdelset(&during, sig);
+    bool ready = true;
     for (;;) {
         if (reading) take_break();
+        // A write looks first whether it can go on when an event came
+        // before this wait, or when waiting is over.
+        const bool look = !reading && (ending_taken || event_waiting());
         pollfd p{fd, events, 0};
         const timespec now{0, 0};
-        int r = ppoll(&p, 1, !reading && ending_taken ? &now : nullptr, &during);
-        if (r == 0) return false;
+        int r = ppoll(&p, 1, look ? &now : nullptr, &during);
+        if (r == 0 && event_waiting()) {
+            take_break();
+            continue;
+        }
+        if (r == 0) {
+            ready = false;
+            break;
+        }
         if (r > 0 || errno != EINTR) break; // ready, or not pollable
         take_break();
     }
-    if (reading) {
-        collect_pending();
-        take_break();
-    }
-    return true;
+    collect_pending();
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    if (reading) take_break();
+    return ready;
 }
 
 void break_after_write(int fd) {
-    if (!break_armed() || kind_of(fd) == kind_file) return;
+    if (!breaks_armed() || kind_of(fd) == kind_file) return;
     collect_pending();
     take_break();
+}
+
+int open_waiting(const char* name, int flags) {
+    struct stat st;
+    if (!breaks_armed() || stat(name, &st) != 0 || !S_ISFIFO(st.st_mode))
+        return open(name, flags, 0666);
+    for (;;) {
+        sigset_t saved;
+        sigprocmask(SIG_UNBLOCK, &held, &saved);
+        fifo_opening = name;
+        int fd = -1, e = EINTR;
+        if (!event_waiting()) {
+            fd = open(name, flags, 0666);
+            e = errno;
+        }
+        fifo_opening = nullptr;
+        sigprocmask(SIG_SETMASK, &saved, nullptr);
+        if (fifo_other_end >= 0) {
+            close(fifo_other_end);
+            fifo_other_end = -1;
+        }
+        if (!event_waiting()) {
+            if (fd < 0 && e == EINTR) continue; // another handler of the program's own
+            errno = e;
+            return fd;
+        }
+        if (fd >= 0) close(fd); // opened only by the handler's other end
+        take_break();           // returns when the vector does: open again
+    }
 }
 
 } // namespace dos_posix
@@ -131,10 +213,16 @@ void dos_set_vectors(const DosVectors& v) {
             sigaction(held_signals[i], nullptr, &original.held[i]);
         sigaction(SIGFPE, nullptr, &original.sigfpe);
         sigprocmask(SIG_SETMASK, nullptr, &original.mask);
-        // A reader that has gone or a file size limit must surface as a failed
-        // write, not end the process.
-        signal(SIGPIPE, SIG_IGN);
-        signal(SIGXFSZ, SIG_IGN);
+        for (int sig : write_signals) {
+            struct sigaction was {};
+            sigaction(sig, nullptr, &was);
+            if (was.sa_handler != SIG_DFL) continue; // ignored already, or the program's own
+            struct sigaction sa {};
+            sa.sa_handler = on_write_signal;
+            sa.sa_flags = SA_RESTART;
+            sigemptyset(&sa.sa_mask);
+            sigaction(sig, &sa, nullptr);
+        }
     }
     current = v;
 
@@ -152,17 +240,19 @@ void dos_set_vectors(const DosVectors& v) {
         sigemptyset(&held);
         for (int i = 0; i < 3; ++i)
             if (original.held[i].sa_handler != SIG_IGN) sigaddset(&held, held_signals[i]);
-        sigprocmask(SIG_BLOCK, &held, nullptr);
         struct sigaction sa {};
         sa.sa_handler = on_held_signal;
-        sa.sa_flags = 0; // no SA_RESTART: a waiting read must come back
-        sigemptyset(&sa.sa_mask);
+        // The program's own system calls carry on; the layer's waits are
+        // ppoll() calls, which come back whatever the flag.
+        sa.sa_flags = SA_RESTART;
+        sigfillset(&sa.sa_mask); // one handler at a time: the FIFO's other end
         for (int sig : held_signals)
             if (sigismember(&held, sig)) sigaction(sig, &sa, nullptr);
         return;
     }
-    // A break still pending when the vector goes is dropped, not delivered to
-    // the default action: ignoring a pending signal discards it.
+    // A break still pending when the vector goes (one the program itself
+    // kept blocked) is dropped, not delivered to the default action: ignoring
+    // a pending signal discards it.
     if (sigismember(&held, SIGINT)) {
         struct sigaction ign {};
         ign.sa_handler = SIG_IGN;
@@ -173,13 +263,14 @@ void dos_set_vectors(const DosVectors& v) {
     for (int i = 0; i < 3; ++i)
         if (sigismember(&held, held_signals[i]))
             sigaction(held_signals[i], &original.held[i], nullptr);
-    // A pending SIGTERM or SIGHUP acts as soon as it is unblocked: standard
-    // input's offset goes back first.
-    give_back_read_ahead();
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    for (int sig : held_signals)
-        if (sigismember(&held, sig) && !sigismember(&original.mask, sig)) sigaddset(&unblock, sig);
     sigemptyset(&held);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    // The mask the program started with, also when the vectors go back from
+    // inside a wait.
+    sigprocmask(SIG_SETMASK, &original.mask, nullptr);
+    // A SIGTERM or SIGHUP that came where no request waited acts now, with
+    // standard input's offset put back first.
+    if (int sig = ending_signal; sig != 0 && !ending_taken && !sigismember(&original.mask, sig)) {
+        give_back_read_ahead();
+        raise(sig);
+    }
 }

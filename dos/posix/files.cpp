@@ -12,7 +12,7 @@ constexpr int first_file_handle = 5;
 
 // Handles are 16-bit: a descriptor beyond that cannot be handed out.
 uint16_t open_handle(const char* name, int flags, DosHandle& h) {
-    int fd = open(name, flags | O_CLOEXEC, 0666);
+    int fd = dos_posix::open_waiting(name, flags | O_CLOEXEC);
     if (fd < 0) return dos_posix::error_of(errno);
     if (fd < first_file_handle) {
         int moved = fcntl(fd, F_DUPFD_CLOEXEC, first_file_handle);

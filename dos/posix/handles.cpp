@@ -4,6 +4,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,37 @@ bool is_stream_like(int fd) {
     return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
+// A write to a terminal can sleep inside the kernel although a poll found
+// room (a reader that has stalled, output stopped by XOFF), where no break or
+// SIGTERM could reach it. It goes instead through a second, non-blocking open
+// file description of the same terminal, so that only the poll waits; the
+// flag is not set on the descriptor itself, which others share. -1 when there
+// is none to be had (not a terminal, a pseudo-terminal's master side, no
+// /proc, no permission): the write then goes to the descriptor as it is.
+int nonblocking_terminal(int fd) {
+    struct stat st, again;
+    int n;
+    if (!breaks_armed() || kind_of(fd) == kind_file || fstat(fd, &st) != 0 ||
+        !S_ISCHR(st.st_mode) || !isatty(fd) || ioctl(fd, TIOCGPTN, &n) == 0)
+        return -1;
+    char path[32] = "/proc/self/fd/";
+    char digits[12];
+    int len = 0;
+    for (unsigned v = static_cast<unsigned>(fd); len == 0 || v != 0; v /= 10)
+        digits[len++] = static_cast<char>('0' + v % 10);
+    char* p = path + sizeof "/proc/self/fd/" - 1;
+    while (len > 0)
+        *p++ = digits[--len];
+    *p = 0;
+    int twin = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (twin < 0) return -1;
+    if (fstat(twin, &again) != 0 || again.st_rdev != st.st_rdev || !isatty(twin)) {
+        close(twin);
+        return -1;
+    }
+    return twin;
+}
+
 // A write of nothing cuts a regular file at its current position. On a
 // descriptor opened for appending that position is the end of the file, so
 // nothing is cut.
@@ -125,6 +157,34 @@ uint16_t readable(DosHandle h) {
     int flags = fcntl(h, F_GETFL);
     if (flags < 0) return error_of(errno);
     return (flags & O_ACCMODE) == O_WRONLY ? dos_err_invalid_handle : 0;
+}
+
+// Writes n bytes to fd, `most` per call, waiting as handle h.
+uint16_t write_all(DosHandle h, int fd, const uint8_t* buf, uint16_t n, uint16_t most,
+                   uint16_t& written) {
+    while (written < n) {
+        if (!wait_ready(h, POLLOUT)) return critical(dos_fn_write, dos_device_write_fault);
+        const uint16_t left = static_cast<uint16_t>(n - written);
+        ssize_t r = write(fd, buf + written, left < most ? left : most);
+        if (r > 0) {
+            written = static_cast<uint16_t>(written + r);
+            continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EAGAIN) { // non-blocking: left so, or our terminal's twin
+            if (!breaks_armed()) wait_for(h, POLLOUT); // else the wait comes round again
+            continue;
+        }
+        int e = r < 0 ? errno : ENOSPC;
+        if (e == EIO) return critical(dos_fn_write, dos_device_write_fault);
+        if (e == ENOSPC || e == EFBIG || e == EDQUOT || e == EPIPE) {
+            // A full disk is a short count on a file, a write fault on a device.
+            if (is_stream_like(h)) return critical(dos_fn_write, dos_device_write_fault);
+            return 0;
+        }
+        return error_of(e);
+    }
+    return 0;
 }
 
 } // namespace
@@ -199,7 +259,7 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
             continue;
         }
         if (errno == EAGAIN) { // a descriptor left non-blocking by whoever made it
-            wait_for(h, POLLIN);
+            if (!breaks_armed()) wait_for(h, POLLIN); // else the wait comes round again
             continue;
         }
         return read_fault_or(errno);
@@ -222,31 +282,13 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
     // Into a pipe, socket or terminal at most PIPE_BUF bytes go in one call:
     // that much fits once a poll has found room, so the write never sleeps
     // inside the kernel, where a break or SIGTERM could not reach it.
+    // A terminal takes no such promise (nonblocking_terminal).
     const uint16_t most = n > PIPE_BUF && is_stream_like(h) ? uint16_t{PIPE_BUF} : n;
-    while (written < n) {
-        if (!wait_ready(h, POLLOUT)) return critical(dos_fn_write, dos_device_write_fault);
-        const uint16_t left = static_cast<uint16_t>(n - written);
-        ssize_t r = write(h, buf + written, left < most ? left : most);
-        if (r > 0) {
-            written = static_cast<uint16_t>(written + r);
-            continue;
-        }
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0 && errno == EAGAIN) {
-            wait_for(h, POLLOUT);
-            continue;
-        }
-        int e = r < 0 ? errno : ENOSPC;
-        if (e == EIO) return critical(dos_fn_write, dos_device_write_fault);
-        if (e == ENOSPC || e == EFBIG || e == EDQUOT || e == EPIPE) {
-            // A full disk is a short count on a file, a write fault on a device.
-            if (is_stream_like(h)) return critical(dos_fn_write, dos_device_write_fault);
-            return 0;
-        }
-        return error_of(e);
-    }
-    break_after_write(h);
-    return 0;
+    const int twin = nonblocking_terminal(h);
+    const uint16_t r = write_all(h, twin >= 0 ? twin : h, buf, n, most, written);
+    if (twin >= 0) close(twin);
+    if (r == 0) break_after_write(h);
+    return r;
 }
 
 uint16_t dos_is_device(DosHandle h, bool& device) {
@@ -264,6 +306,11 @@ void dos_direct_out(uint8_t ch) {
         pollfd p{1, POLLOUT, 0};
         if (poll(&p, 1, 0) == 0) return;
     }
-    while (write(1, &ch, 1) < 0 && errno == EINTR) {
+    for (;;) {
+        if (write(1, &ch, 1) >= 0) return;
+        if (errno == EAGAIN && ending_signal == 0) // left non-blocking: wait as the streams do
+            wait_for(1, POLLOUT);
+        else if (errno != EINTR)
+            return;
     }
 }

@@ -1,11 +1,17 @@
 // The POSIX platform layer's shared state and helpers, for its own files.
 //
-// Breaks: SIGINT is blocked while vectors with a break handler are installed,
-// and let through only inside ppoll() while a request waits for a terminal,
-// pipe or socket. The signal handler merely records the break; the request that
-// was waiting sees it and calls the break vector at a safe point. SIGTERM and
-// SIGHUP are held back and taken the same way: they end the run through the
-// break vector, and the process then dies of the same signal (dos_exit).
+// Breaks: while vectors with a break handler are installed, a handler of
+// SIGINT merely records the break; a request that waits for a terminal, pipe,
+// socket or FIFO sees it and calls the break vector at a safe point. The
+// signal is blocked only inside such a request, and let through in the
+// ppoll() where it waits, so the program's own signal mask is what the
+// programs it starts inherit. SIGTERM and SIGHUP are taken the same way: they
+// end the run through the break vector, and the process then dies of the same
+// signal (dos_exit). SIGQUIT is left alone: it keeps its default action.
+//
+// Threads are not supported: the recorded events, the read-ahead and what is
+// known of each handle are plain globals, and a signal may be handled on any
+// thread that does not block it, where no request sees it.
 //
 // Errors: errno values become DOS error numbers through error_of(). Device
 // faults (EIO, and ENOSPC or EPIPE on a device or pipe) go through the
@@ -29,12 +35,16 @@ uint16_t error_of(int e);
 extern DosVectors current;
 extern volatile sig_atomic_t ending_signal; // SIGTERM or SIGHUP received, else 0
 uint16_t critical(uint8_t function, uint16_t device_error);
-void take_break(); // a recorded break or ending signal, if any
+bool breaks_armed(); // a break vector is installed
+bool run_broken();   // the break vector has been called for a break or ending signal
+void take_break();   // a recorded break or ending signal, if any
 // Waits, letting breaks through. False: a write whose descriptor is not ready
 // once a SIGTERM or SIGHUP has been taken (the run no longer waits).
 bool wait_ready(int fd, short events);
 void break_after_write(int fd);      // a break typed during a complete write
-void wait_for(int fd, short events); // waits, breaks held back
+void wait_for(int fd, short events); // waits, breaks not taken
+// open(), whose wait for the other end of a FIFO takes breaks.
+int open_waiting(const char* name, int flags);
 
 // handles.cpp: what the standard handles are, and the read-ahead.
 enum Kind : int8_t { kind_unknown = 0, kind_file, kind_terminal, kind_other };

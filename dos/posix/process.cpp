@@ -1,5 +1,6 @@
 // Process exit and the image base.
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include "dos/posix/layer.h"
@@ -18,6 +19,15 @@ void dos_exit(uint8_t code) {
         sigprocmask(SIG_UNBLOCK, &s, nullptr);
         raise(sig);
     }
+    // What a program of its own still holds in C's stdio buffers goes out
+    // now, after the run-time's own output: a program that mixes both flushes
+    // stdout before it writes ConsoleOut. Not after a break, SIGTERM or
+    // SIGHUP: the run was ended because it waited, perhaps on this very
+    // output, and a C program killed by the signal loses it too. Every way
+    // here is synchronous with the program (a wait inside a request, a
+    // divide fault at one of the program's own instructions, a plain call),
+    // never a handler that interrupted stdio itself.
+    if (!dos_posix::run_broken()) std::fflush(nullptr);
     _exit(code);
 }
 

@@ -534,9 +534,9 @@ TEST(FaultMatrix, BreakBeforeEveryRequest) {
                     positions += countdown(
                         in, fill, device, w, "break before the write", {},
                         [&](unsigned n) {
-                            // The termination's write: the break is ignored.
-                            if (n > m.write_stmt.size() || m.write_stmt[n - 1] == term)
-                                return baseline(m);
+                            // Also the termination's write: the break ends
+                            // the run at once, that write abandoned.
+                            if (n > m.write_stmt.size()) return baseline(m);
                             std::string out;
                             for (unsigned i = 0; i + 1 < n; ++i)
                                 out += m.written[i];

@@ -267,7 +267,9 @@ class Model:
                 trace_lines = f.read().splitlines()
             for line in trace_lines:
                 m = CALL_RE.match(line)
-                if m and (m.group(1), m.group(2)) in ((b"read", b"0"), (b"write", b"1")):
+                # A write to a terminal goes through a descriptor of its own
+                # on the same path (the layer's non-blocking twin).
+                if m and (m.group(1), m.group(2) == b"0") in ((b"read", True), (b"write", False)):
                     calls.append((m.group(1).decode(), bytes.fromhex(m.group(3).replace(b"\\x", b"").decode())))
         assert rc == self.rc and screen == self.out, \
             f"a terminal and a file get the same run: {rc} {screen!r} / {self.rc} {self.out!r}"

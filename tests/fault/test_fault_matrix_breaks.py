@@ -5,7 +5,8 @@ standard output a terminal and a file.
 
 Every run ends with 255 and no report, with all output written that the
 program had produced, except where the break comes during the termination's
-own final write: it is then ignored, and the run ends as it would have."""
+own final write to a file: that write never waits, the break is dropped, and
+the run ends as it would have."""
 
 import os
 import sys
@@ -105,7 +106,7 @@ class Breaks(MatrixTest):
             yield f"{name}: SIGINT during write {j} to {stdout}", models[name, case], j, got
 
     def test_ctrl_c_during_the_final_write(self):
-        # The termination's own write: the break is ignored.
+        # The termination's own write to a file: the break is dropped.
         for what, m, j, got in self.interrupted_writes("file"):
             self.expect(what, got, m.rc, m.out)
 

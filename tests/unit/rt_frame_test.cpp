@@ -224,15 +224,37 @@ TEST_F(Frame, BreakDuringOutputWritesThatOutputAndWhatWaits) {
     EXPECT_EQ(fake_direct_out(), "");
 }
 
-TEST_F(Frame, BreakDuringTheFinalWriteIsIgnored) {
-    fake_fault({dos_fn_write, 1, 1, false, FakeFault::break_key, 0});
+TEST_F(Frame, BreakDuringTheFinalWriteEndsTheRunAtOnce) {
+    // The write waits and is abandoned: 255, handlers back, no report, also
+    // after a run-time error.
+    for (uint16_t code : {0, 106}) {
+        fake_reset();
+        fake_fault({dos_fn_write, 1, 1, false, FakeFault::break_key, 0});
+        FakeExit e = fake_run([code] {
+            rt_start();
+            text_write_str(ConsoleOut, hello, 0);
+            if (code != 0) rt_run_error(code);
+            rt_halt(0);
+        });
+        EXPECT_EQ(e.code, 255) << code;
+        EXPECT_EQ(fake_handle(1).output, "") << code;
+        EXPECT_EQ(fake_direct_out(), "") << code;
+        EXPECT_EQ(fake_vectors().break_key, nullptr) << code;
+    }
+}
+
+TEST_F(Frame, StandardStreamsTheProgramClosedStayClosedAtTheEnd) {
+    fake_handle(1).device = true;
     FakeExit e = fake_run([] {
         rt_start();
         text_write_str(ConsoleOut, hello, 0);
+        text_close(ConsoleOut);
+        text_close(ConsoleIn);
         rt_halt(0);
     });
     EXPECT_EQ(e.code, 0);
     EXPECT_EQ(fake_handle(1).output, "hello");
+    EXPECT_EQ(fake_direct_out(), "");
 }
 
 TEST_F(Frame, EventHandlers) {

@@ -1,0 +1,358 @@
+"""Every event at every place the POSIX layer waits, on every kind of handle:
+a read waiting for input, a write waiting for a reader that has stalled
+(during a statement and in the termination's final write), the open of a FIFO
+waiting for its other end, and the report written to a full non-blocking
+output. Then what a program of one's own meets: C stdio, closing ConsoleOut
+itself, child processes, a SIGFPE that another process sends.
+
+Each row waits for the real condition (the process asleep in a system call,
+read from /proc) before the event, never for a time."""
+
+import contextlib
+import fcntl
+import os
+import re
+import resource
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "programs"))
+from progtest import (CRLF, REPORT_RE, TIMEOUT, _child_setup, cp866,  # noqa: E402
+                      require_program, sleeping_in, wait_blocked_in_read)
+from test_posix_layer import DIALOGUE, PROMPT, frame_program, lines  # noqa: E402
+
+ANSWER_0 = PROMPT + CRLF + cp866("Прошло 0 часов и 0 минут") + CRLF  # elapsed at end of data
+
+SIGNALS = {"Ctrl-C": (signal.SIGINT, 255), "SIGTERM": (signal.SIGTERM, -signal.SIGTERM),
+           "SIGHUP": (signal.SIGHUP, -signal.SIGHUP)}
+
+
+def no_core():
+    setup = _child_setup()
+
+    def preexec():
+        setup()
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+    return preexec
+
+
+def wait_asleep(proc):
+    """Waits until the process sleeps in a system call (it has nothing else
+    to wait for than the one under test), or has ended."""
+    deadline = time.monotonic() + TIMEOUT
+    while proc.poll() is None:
+        if sleeping_in(proc.pid):
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError(f"process {proc.pid} never came to wait")
+        time.sleep(0.005)
+
+
+def ended(proc):
+    """The exit code, the process killed if it outlives the timeout."""
+    try:
+        return proc.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        raise AssertionError("the run did not end") from None
+
+
+def fill(fd):
+    """Fills a pipe or socket through fd until it takes no more."""
+    flags = fcntl.fcntl(fd, fcntl.F_GETFL)
+    fcntl.fcntl(fd, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+    try:
+        while True:
+            os.write(fd, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    fcntl.fcntl(fd, fcntl.F_SETFL, flags)
+
+
+def drain(fd):
+    """Everything the other end has written, up to its end (all writers gone)."""
+    os.set_blocking(fd, True)
+    out = b""
+    while chunk := os.read(fd, 65536):
+        out += chunk
+    return out
+
+
+@contextlib.contextmanager
+def channel(kind, tmp, program_writes):
+    """(the program's end, our end) of a channel that nobody uses yet.
+    Kinds: pipe, non-blocking pipe (the program's end), socket, FIFO,
+    terminal (a pty: the program gets the slave, output post-processing off),
+    stopped terminal (output stopped, as by XOFF)."""
+    ours = theirs = None
+    try:
+        if kind in ("pipe", "non-blocking pipe"):
+            r, w = os.pipe()
+            theirs, ours = (w, r) if program_writes else (r, w)
+            if kind == "non-blocking pipe":
+                os.set_blocking(theirs, False)
+        elif kind == "socket":
+            a, b = socket.socketpair()
+            ours, theirs = a.detach(), b.detach()
+        elif kind == "FIFO":
+            path = os.path.join(tmp, "fifo")
+            os.mkfifo(path)
+            r = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+            w = os.open(path, os.O_WRONLY)
+            os.set_blocking(r, True)
+            theirs, ours = (w, r) if program_writes else (r, w)
+        else:
+            ours, theirs = os.openpty()
+            attrs = termios.tcgetattr(theirs)
+            attrs[1] &= ~termios.OPOST
+            termios.tcsetattr(theirs, termios.TCSANOW, attrs)
+            if kind == "stopped terminal":
+                termios.tcflow(theirs, termios.TCOOFF)
+        yield theirs, ours
+    finally:
+        for fd in (ours, theirs):
+            if fd is not None:
+                with contextlib.suppress(OSError):
+                    os.close(fd)
+
+
+def input_file(tmp, data):
+    path = os.path.join(tmp, "in")
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+class WriteWaits(unittest.TestCase):
+    """A write that waits for a reader who has stalled. During a statement:
+    long_output writing far more than any buffer holds (to a terminal, where
+    each line would go out alone, statements of 30,000 bytes). In the final write:
+    elapsed on files, its whole dialogue written at its end into a pipe or
+    socket that is already full. Each event ends the run at once; what was
+    written arrives once and in order; a reader that goes turns the wait into
+    a write fault (160)."""
+
+    KINDS = ("pipe", "non-blocking pipe", "socket", "FIFO", "terminal", "stopped terminal")
+
+    def run_stalled(self, kind, event, final):
+        with tempfile.TemporaryDirectory() as tmp:
+            argv = []
+            if final:
+                binary, stdin, full = require_program("elapsed"), b"3700\r\n\r\n", DIALOGUE
+            elif "terminal" in kind:  # whole pages at once: more than the terminal has room for
+                binary, stdin, full, argv = frame_program("own_program"), b"", None, ["long"]
+            else:
+                binary, stdin, full = frame_program("long_output"), b"100000\r\n", lines(100000)
+            with channel(kind, tmp, True) as (theirs, ours), open(input_file(tmp, stdin)) as i:
+                if final:
+                    fill(theirs)
+                proc = subprocess.Popen([binary] + argv, stdin=i, stdout=theirs,
+                                        preexec_fn=_child_setup())
+                os.close(theirs)
+                wait_asleep(proc)
+                self.assertIsNone(proc.poll(), "the output did not stall")
+                if event == "reader gone":
+                    os.close(ours)
+                    ours = None
+                else:
+                    os.kill(proc.pid, SIGNALS[event][0])
+                rc = ended(proc)
+                got = drain(ours) if ours is not None and "terminal" not in kind else None
+            return rc, got, full
+
+    def test_each_event_ends_a_write_that_waits(self):
+        for final in (False, True):
+            for kind in self.KINDS if not final else ("pipe", "non-blocking pipe", "socket", "FIFO"):
+                for event in list(SIGNALS) + ["reader gone"]:
+                    if event == "reader gone" and "terminal" in kind:
+                        continue  # a terminal's master closed: a hang-up, not a lost reader
+                    where = "the final write" if final else "a statement's write"
+                    with self.subTest(kind=kind, event=event, at=where):
+                        rc, got, full = self.run_stalled(kind, event, final)
+                        expected = 160 if event == "reader gone" else SIGNALS[event][1]
+                        self.assertEqual(rc, expected)
+                        if got is not None:
+                            got = got.lstrip(b"x")  # what filled it before
+                            self.assertTrue(full.startswith(got), got[-40:])
+
+
+class ReadWaits(unittest.TestCase):
+    """elapsed waiting at its prompt, standard input of each kind, standard
+    output a file: a signal ends it (the prompt written), SIGQUIT keeps its
+    default action, the end of the data lets it run to its end."""
+
+    KINDS = ("pipe", "non-blocking pipe", "socket", "FIFO", "terminal")
+
+    def test_each_event_at_a_read_that_waits(self):
+        elapsed = require_program("elapsed")
+        events = dict(SIGNALS, SIGQUIT=(signal.SIGQUIT, -signal.SIGQUIT))
+        for kind in self.KINDS:
+            for event in list(events) + ["end of data"]:
+                with self.subTest(kind=kind, event=event), tempfile.TemporaryDirectory() as tmp, \
+                        channel(kind, tmp, False) as (theirs, ours), \
+                        tempfile.TemporaryFile() as out:
+                    proc = subprocess.Popen([elapsed], stdin=theirs, stdout=out, preexec_fn=no_core())
+                    try:
+                        wait_blocked_in_read(proc.pid)
+                        if event == "end of data" and kind == "terminal":
+                            os.write(ours, b"\x04")
+                        elif event == "end of data" and kind == "socket":
+                            with socket.socket(fileno=os.dup(ours)) as s:
+                                s.shutdown(socket.SHUT_WR)
+                        elif event == "end of data":  # our end closed, its number kept
+                            null = os.open(os.devnull, os.O_RDONLY)
+                            os.dup2(null, ours)
+                            os.close(null)
+                        else:
+                            os.kill(proc.pid, events[event][0])
+                        rc = ended(proc)
+                    finally:
+                        if proc.poll() is None:
+                            proc.kill()
+                            proc.wait()
+                    out.seek(0)
+                    got = out.read()
+                    if event == "end of data":
+                        self.assertEqual((rc, got), (0, ANSWER_0))
+                    elif event == "SIGQUIT":  # killed as the system kills: nothing written
+                        self.assertEqual((rc, got), (-signal.SIGQUIT, b""))
+                    else:
+                        self.assertEqual((rc, got), (events[event][1], PROMPT))
+
+
+class FifoOpen(unittest.TestCase):
+    """Opening a FIFO that has no other end waits; each signal ends that
+    wait, and the other end's arrival completes the open."""
+
+    def test_each_event_at_the_open_of_a_fifo(self):
+        program = frame_program("own_program")
+        for access in ("0", "1"):
+            for event in list(SIGNALS) + ["other end"]:
+                with self.subTest(access="read" if access == "0" else "write", event=event), \
+                        tempfile.TemporaryDirectory() as tmp:
+                    path = os.path.join(tmp, "fifo")
+                    os.mkfifo(path)
+                    proc = subprocess.Popen([program, "open", path, access], stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, preexec_fn=_child_setup())
+                    other = None
+                    try:
+                        wait_asleep(proc)
+                        self.assertIsNone(proc.poll(), "the open did not wait")
+                        if event == "other end":
+                            other = os.open(path, (os.O_WRONLY if access == "0" else os.O_RDONLY)
+                                            | os.O_NONBLOCK)
+                        else:
+                            os.kill(proc.pid, SIGNALS[event][0])
+                        rc = ended(proc)
+                    finally:
+                        if other is not None:
+                            os.close(other)
+                    self.assertEqual(rc, 0 if event == "other end" else SIGNALS[event][1])
+
+
+class ReportToAFullNonBlockingOutput(unittest.TestCase):
+    def test_the_report_waits_until_it_can_go(self):
+        # stack_check fails at once with nothing of its own to write: the
+        # report alone, into a full pipe left non-blocking. It must wait for
+        # room, not be dropped.
+        program = frame_program("stack_check")
+        ours, theirs = os.pipe()
+        try:
+            fill(theirs)
+            os.set_blocking(theirs, False)
+            proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=theirs,
+                                    preexec_fn=_child_setup())
+            os.close(theirs)
+            theirs = None
+            proc.stdin.write(b"16000\r\n")
+            proc.stdin.close()
+            wait_asleep(proc)
+            out = drain(ours).lstrip(b"x")
+            rc = ended(proc)
+        finally:
+            os.close(ours)
+            if theirs is not None:
+                os.close(theirs)
+        self.assertEqual(rc, 202)
+        self.assertRegex(out, REPORT_RE)
+        self.assertTrue(out.startswith(b"Runtime error 202 at "), out)
+
+
+class OwnProgram(unittest.TestCase):
+    def run_own(self, *args, stdout=None, preexec=None):
+        with tempfile.TemporaryFile() as out:
+            p = subprocess.run([frame_program("own_program")] + list(args), stdin=subprocess.DEVNULL,
+                               stdout=out, stderr=subprocess.PIPE, timeout=TIMEOUT,
+                               preexec_fn=preexec or _child_setup())
+            out.seek(0)
+            return p.returncode, out.read(), p.stderr
+
+    def test_c_stdio_output_is_not_lost(self):
+        # To a file C's stdout is fully buffered: its line goes out at the
+        # end, after ConsoleOut's. Through a pipe the same.
+        self.assertEqual(self.run_own("stdio")[:2], (0, b"from console\r\nfrom stdio\n"))
+        p = subprocess.run([frame_program("own_program"), "stdio"], stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=TIMEOUT, preexec_fn=_child_setup())
+        self.assertEqual((p.returncode, p.stdout), (0, b"from console\r\nfrom stdio\n"))
+
+    def test_closing_console_out_itself_is_no_failure(self):
+        self.assertEqual(self.run_own("close"), (0, b"from console\r\n", b""))
+
+    def signal_state(self, text):
+        """SigBlk and SigIgn of the standard signals (the C library's
+        system() ignores two real-time signals of its own in the shell)."""
+        return {k: int(v, 16) & 0x7FFFFFFF
+                for k, v in re.findall(rb"^(SigBlk|SigIgn):\s*(\S+)$", text, re.M)}
+
+    def test_children_start_with_the_programs_own_signal_state(self):
+        # Started as it is by the tests, and with SIGTERM blocked and SIGHUP
+        # ignored: a child (fork and exec, or system()) sees exactly what a
+        # child of the program's parent sees.
+        plain = _child_setup()
+
+        def odd():
+            plain()
+            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM})
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
+        for name, setup in (("as started by the tests", plain), ("SIGTERM blocked, SIGHUP ignored", odd)):
+            baseline = subprocess.run(["cat", "/proc/self/status"], capture_output=True,
+                                      timeout=TIMEOUT, preexec_fn=setup).stdout
+            expected = self.signal_state(baseline)
+            self.assertEqual(len(expected), 2)
+            for how in (["fork"], ["system", "exec cat /proc/self/status"]):
+                with self.subTest(name, how=how[0]):
+                    rc, out, _ = self.run_own(*how, preexec=setup)
+                    self.assertEqual((rc, self.signal_state(out)), (0, expected))
+
+    def test_a_pipeline_in_system_ends_quietly(self):
+        # head's early end stops yes by SIGPIPE, as in a shell.
+        self.assertEqual(self.run_own("system", "yes | head -c1"), (0, b"y", b""))
+
+    def test_a_sent_sigfpe_is_no_divide_error(self):
+        # elapsed at its prompt, sent SIGFPE: no run-time error 200, but the
+        # signal's default action (the process dies of it).
+        elapsed = require_program("elapsed")
+        with tempfile.TemporaryFile() as out:
+            proc = subprocess.Popen([elapsed], stdin=subprocess.PIPE, stdout=out, preexec_fn=no_core())
+            try:
+                wait_blocked_in_read(proc.pid)
+                os.kill(proc.pid, signal.SIGFPE)
+                rc = ended(proc)
+            finally:
+                proc.stdin.close()
+            out.seek(0)
+            self.assertEqual((rc, out.read()), (-signal.SIGFPE, b""))
+
+
+if __name__ == "__main__":
+    unittest.main()
