@@ -65,7 +65,8 @@ uint16_t dos_create(const char* name, DosHandle& h);               // 3Ch, norma
 // its range rather than wrap, as every layer does for one before the start.
 uint16_t dos_seek(DosHandle h, int64_t offset, uint8_t whence, uint64_t& pos);
 
-// 06h: one byte to standard output, no break check, errors dropped.
+// 06h: one byte to standard output, no break check, errors dropped; on an
+// output left non-blocking it waits until the byte can go.
 void dos_direct_out(uint8_t ch);
 
 // 4Ch: end the process.
@@ -76,9 +77,9 @@ void dos_direct_out(uint8_t ch);
 struct DosVectors {
     // The divide-error trap; fault_point is the faulting instruction. Never returns.
     void (*divide_error)(const void* fault_point);
-    // The break key, taken during a console read or write. If it returns, the
-    // interrupted request carries on. Over POSIX a SIGTERM or SIGHUP is taken
-    // here too, once; the process then dies of that signal in dos_exit.
+    // The break key, taken while a request waits (a console read or write,
+    // the open of a FIFO). If it returns, the interrupted request carries on. Over POSIX a SIGTERM
+    // or SIGHUP is taken here too, once; the process then dies of that signal in dos_exit.
     void (*break_key)();
     // A device failed during request `function`; the request fails with the code
     // this returns.

@@ -105,13 +105,14 @@ void take_break() {
     if (ending_signal != 0 && !ending_taken) {
         ending_taken = true;
         break_pending = 0;
-        broken = true;
-        current.break_key();
     } else if (break_pending) {
         break_pending = 0;
-        broken = true;
-        current.break_key();
+    } else {
+        return;
     }
+    broken = true;
+    current.break_key();
+    broken = false; // the vector chose to carry on
 }
 
 void wait_for(int fd, short events) {

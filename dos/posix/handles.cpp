@@ -24,6 +24,9 @@ struct Standard {
     // A terminal said end of data (Ctrl-D at the start of a line): from then
     // on it is at its end, as a file is, and is not asked again.
     bool at_end;
+    // A terminal's non-blocking twin (nonblocking_terminal), opened once:
+    // 0 not asked yet, -1 none.
+    int twin;
 };
 Standard standard[3] = {};
 
@@ -137,6 +140,20 @@ int nonblocking_terminal(int fd) {
     return twin;
 }
 
+// A standard handle keeps its twin for the run, on a descriptor out of the
+// way of the handles that named files get.
+constexpr int twin_floor = 100;
+
+int standard_twin(int fd) {
+    int& t = standard[fd].twin;
+    if (t == 0) {
+        int twin = nonblocking_terminal(fd);
+        t = twin < 0 ? -1 : fcntl(twin, F_DUPFD_CLOEXEC, twin_floor);
+        if (twin >= 0) close(twin);
+    }
+    return t;
+}
+
 // A write of nothing cuts a regular file at its current position. On a
 // descriptor opened for appending that position is the end of the file, so
 // nothing is cut.
@@ -219,6 +236,7 @@ void forget_handle(int fd) {
         named[fd] = Named{};
         return;
     }
+    if (standard[fd].twin > 0) close(standard[fd].twin);
     standard[fd] = Standard{};
     if (fd == 0) ahead.usable = 0;
 }
@@ -284,9 +302,9 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
     // inside the kernel, where a break or SIGTERM could not reach it.
     // A terminal takes no such promise (nonblocking_terminal).
     const uint16_t most = n > PIPE_BUF && is_stream_like(h) ? uint16_t{PIPE_BUF} : n;
-    const int twin = nonblocking_terminal(h);
+    const int twin = h <= 2 ? standard_twin(h) : nonblocking_terminal(h);
     const uint16_t r = write_all(h, twin >= 0 ? twin : h, buf, n, most, written);
-    if (twin >= 0) close(twin);
+    if (twin >= 0 && h > 2) close(twin);
     if (r == 0) break_after_write(h);
     return r;
 }

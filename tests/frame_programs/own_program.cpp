@@ -9,7 +9,6 @@
 //   long         statements of 30,000 bytes through a buffer of that size,
 //                without end: each goes out in one write, also to a terminal
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,10 @@
 #include "dos/dos.h"
 #include "rt/frame.h"
 #include "rt/text_stream.h"
+
+// The C library's, declared here: clang does not compile <cstdlib> without
+// floating-point registers, which programs of this project are built without.
+extern "C" int system(const char* command);
 
 namespace {
 
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
         int status = 0;
         if (child > 0) waitpid(child, &status, 0);
     } else if (is(what, "system") && argc > 2) {
-        std::system(argv[2]);
+        system(argv[2]);
     } else if (is(what, "open") && argc > 3) {
         DosHandle h = 0;
         rt_halt(dos_open(argv[2], static_cast<uint8_t>(argv[3][0] - '0'), h));

@@ -11,6 +11,7 @@ read from /proc) before the event, never for a time."""
 import contextlib
 import fcntl
 import os
+import platform
 import re
 import resource
 import signal
@@ -24,8 +25,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "programs"))
-from progtest import (CRLF, REPORT_RE, TIMEOUT, _child_setup, cp866,  # noqa: E402
-                      require_program, sleeping_in, wait_blocked_in_read)
+from progtest import (CRLF, POLLS, REPORT_RE, SYSCALLS, TIMEOUT, _child_setup,  # noqa: E402
+                      cp866, require_program, sleeping_in, wait_blocked_in_read)
 from test_posix_layer import DIALOGUE, PROMPT, frame_program, lines  # noqa: E402
 
 ANSWER_0 = PROMPT + CRLF + cp866("Прошло 0 часов и 0 минут") + CRLF  # elapsed at end of data
@@ -44,15 +45,22 @@ def no_core():
     return preexec
 
 
-def wait_asleep(proc):
-    """Waits until the process sleeps in a system call (it has nothing else
-    to wait for than the one under test), or has ended."""
+OPENAT = {"x86_64": 257, "aarch64": 56}.get(platform.machine())
+
+
+def wait_asleep(proc, calls):
+    """Waits until the process sleeps in one of the named system calls (on
+    any descriptor: "openat" too), or has ended. Where the numbers are not
+    known, any sleep in a system call counts."""
+    numbers = None if SYSCALLS is None else {SYSCALLS.get(c, OPENAT if c == "openat" else None)
+                                              for c in calls}
     deadline = time.monotonic() + TIMEOUT
     while proc.poll() is None:
-        if sleeping_in(proc.pid):
+        call = sleeping_in(proc.pid)
+        if call and (numbers is None or call is True or call[0] in numbers):
             return
         if time.monotonic() > deadline:
-            raise AssertionError(f"process {proc.pid} never came to wait")
+            raise AssertionError(f"process {proc.pid} never came to wait in {calls}")
         time.sleep(0.005)
 
 
@@ -158,7 +166,7 @@ class WriteWaits(unittest.TestCase):
                 proc = subprocess.Popen([binary] + argv, stdin=i, stdout=theirs,
                                         preexec_fn=_child_setup())
                 os.close(theirs)
-                wait_asleep(proc)
+                wait_asleep(proc, ("write",) + POLLS)
                 self.assertIsNone(proc.poll(), "the output did not stall")
                 if event == "reader gone":
                     os.close(ours)
@@ -245,7 +253,7 @@ class FifoOpen(unittest.TestCase):
                                             stdout=subprocess.DEVNULL, preexec_fn=_child_setup())
                     other = None
                     try:
-                        wait_asleep(proc)
+                        wait_asleep(proc, ("openat",))
                         self.assertIsNone(proc.poll(), "the open did not wait")
                         if event == "other end":
                             other = os.open(path, (os.O_WRONLY if access == "0" else os.O_RDONLY)
@@ -275,7 +283,7 @@ class ReportToAFullNonBlockingOutput(unittest.TestCase):
             theirs = None
             proc.stdin.write(b"16000\r\n")
             proc.stdin.close()
-            wait_asleep(proc)
+            wait_asleep(proc, ("write",) + POLLS)
             out = drain(ours).lstrip(b"x")
             rc = ended(proc)
         finally:
