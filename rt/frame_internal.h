@@ -11,5 +11,10 @@ extern DosVectors rt_saved_vectors;
 // Highest stack address of the program, taken in rt_start; 0 before it.
 extern uintptr_t rt_stack_top;
 
-// Set from the moment rt_terminate is entered: a break then is ignored.
+// Set from the moment rt_terminate is entered: a break during an exit hook
+// is then ignored.
 extern bool rt_terminating;
+
+// Set while the termination closes the streams and after: a break then ends
+// the run at once.
+extern bool rt_closing;

@@ -7,10 +7,11 @@ void rt_on_divide_error(const void* fault_point) {
 }
 
 void rt_on_break() {
-    // A break during the termination ends the run at once with 255 when it
-    // comes while the streams are closed (the final write waits and is
-    // abandoned); during an exit hook it carries the sequence on, as a hook
-    // that ends the run does.
+    // A break during an exit hook is ignored: the sequence is already
+    // running and must not start again. While the streams are closed (the
+    // final write waits for a reader) it ends the run at once with 255, that
+    // write abandoned.
+    if (rt_terminating && !rt_closing) return;
     rt_terminate(rt_exit_break, nullptr);
 }
 

@@ -40,12 +40,6 @@ void report() {
     put_text("!\r\n");
 }
 
-// Set once the streams are being closed: a fault or a break from there on
-// ends the process at once, with the handlers put back, rather than closing
-// them twice. (A hook that ends the run again just carries the sequence on
-// with its code.)
-bool closing = false;
-
 // A standard stream that the program has closed itself stays closed: closing
 // it again is no failure of the run's end.
 void close_if_open(TextStream& t) {
@@ -54,12 +48,17 @@ void close_if_open(TextStream& t) {
 
 } // namespace
 
+// Once the streams are being closed, a fault or a break ends the process at
+// once, with the handlers put back, rather than closing them twice. (A hook
+// that ends the run again just carries the sequence on with its code.)
+bool rt_closing = false;
+
 void rt_terminate(uint16_t code, const void* where) {
-    if (!rt_terminating) closing = false;
+    if (!rt_terminating) rt_closing = false;
     rt_terminating = true;
     exit_status = code;
     error_location = rt_location_of(where);
-    if (closing) {
+    if (rt_closing) {
         dos_set_vectors(rt_saved_vectors);
         dos_exit(static_cast<uint8_t>(exit_status));
     }
@@ -71,7 +70,7 @@ void rt_terminate(uint16_t code, const void* where) {
         hook();
     }
 
-    closing = true;
+    rt_closing = true;
     close_if_open(ConsoleIn);
     // A failing last write of ConsoleOut shows only in io_result. A run that
     // would end with success then ends with that failure's code instead: its
