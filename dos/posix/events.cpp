@@ -63,7 +63,9 @@ void on_write_signal(int) {}
 void on_sigfpe(int, siginfo_t* info, void*) {
     const bool divide = info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF;
     if (divide && current.divide_error) current.divide_error(info->si_addr);
-    if (!divide && original.sigfpe.sa_handler == SIG_IGN) return;
+    // A sent one that the program was started ignoring is ignored; a fault
+    // never is (its instruction would only fault again).
+    if (!divide && info->si_code <= 0 && original.sigfpe.sa_handler == SIG_IGN) return;
     signal(SIGFPE, SIG_DFL); // no handler: die of it as the system would
     raise(SIGFPE);
 }

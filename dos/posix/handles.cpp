@@ -145,6 +145,7 @@ int nonblocking_terminal(int fd) {
 constexpr int twin_floor = 100;
 
 int standard_twin(int fd) {
+    if (!breaks_armed()) return -1; // asked again once there are breaks to take
     int& t = standard[fd].twin;
     if (t == 0) {
         int twin = nonblocking_terminal(fd);

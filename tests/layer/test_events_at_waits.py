@@ -157,7 +157,7 @@ class WriteWaits(unittest.TestCase):
             if final:
                 binary, stdin, full = require_program("elapsed"), b"3700\r\n\r\n", DIALOGUE
             elif "terminal" in kind:  # whole pages at once: more than the terminal has room for
-                binary, stdin, full, argv = frame_program("own_program"), b"", None, ["long"]
+                binary, stdin, full, argv = frame_program(os.path.join("layer", "own_program")), b"", None, ["long"]
             else:
                 binary, stdin, full = frame_program("long_output"), b"100000\r\n", lines(100000)
             with channel(kind, tmp, True) as (theirs, ours), open(input_file(tmp, stdin)) as i:
@@ -242,7 +242,7 @@ class FifoOpen(unittest.TestCase):
     wait, and the other end's arrival completes the open."""
 
     def test_each_event_at_the_open_of_a_fifo(self):
-        program = frame_program("own_program")
+        program = frame_program(os.path.join("layer", "own_program"))
         for access in ("0", "1"):
             for event in list(SIGNALS) + ["other end"]:
                 with self.subTest(access="read" if access == "0" else "write", event=event), \
@@ -298,7 +298,7 @@ class ReportToAFullNonBlockingOutput(unittest.TestCase):
 class OwnProgram(unittest.TestCase):
     def run_own(self, *args, stdout=None, preexec=None):
         with tempfile.TemporaryFile() as out:
-            p = subprocess.run([frame_program("own_program")] + list(args), stdin=subprocess.DEVNULL,
+            p = subprocess.run([frame_program(os.path.join("layer", "own_program"))] + list(args), stdin=subprocess.DEVNULL,
                                stdout=out, stderr=subprocess.PIPE, timeout=TIMEOUT,
                                preexec_fn=preexec or _child_setup())
             out.seek(0)
@@ -308,7 +308,7 @@ class OwnProgram(unittest.TestCase):
         # To a file C's stdout is fully buffered: its line goes out at the
         # end, after ConsoleOut's. Through a pipe the same.
         self.assertEqual(self.run_own("stdio")[:2], (0, b"from console\r\nfrom stdio\n"))
-        p = subprocess.run([frame_program("own_program"), "stdio"], stdin=subprocess.DEVNULL,
+        p = subprocess.run([frame_program(os.path.join("layer", "own_program")), "stdio"], stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=TIMEOUT, preexec_fn=_child_setup())
         self.assertEqual((p.returncode, p.stdout), (0, b"from console\r\nfrom stdio\n"))
 
@@ -348,18 +348,28 @@ class OwnProgram(unittest.TestCase):
 
     def test_a_sent_sigfpe_is_no_divide_error(self):
         # elapsed at its prompt, sent SIGFPE: no run-time error 200, but the
-        # signal's default action (the process dies of it).
+        # action the program was started with: by default it dies of it;
+        # started ignoring it, it goes on to the end of its data.
         elapsed = require_program("elapsed")
-        with tempfile.TemporaryFile() as out:
-            proc = subprocess.Popen([elapsed], stdin=subprocess.PIPE, stdout=out, preexec_fn=no_core())
-            try:
-                wait_blocked_in_read(proc.pid)
-                os.kill(proc.pid, signal.SIGFPE)
+        for ignored in (False, True):
+            def preexec(setup=no_core()):
+                setup()
+                if ignored:
+                    signal.signal(signal.SIGFPE, signal.SIG_IGN)
+
+            with self.subTest(ignored=ignored), tempfile.TemporaryFile() as out:
+                proc = subprocess.Popen([elapsed], stdin=subprocess.PIPE, stdout=out, preexec_fn=preexec)
+                try:
+                    wait_blocked_in_read(proc.pid)
+                    os.kill(proc.pid, signal.SIGFPE)
+                    if ignored:
+                        wait_blocked_in_read(proc.pid)
+                finally:
+                    proc.stdin.close()
                 rc = ended(proc)
-            finally:
-                proc.stdin.close()
-            out.seek(0)
-            self.assertEqual((rc, out.read()), (-signal.SIGFPE, b""))
+                out.seek(0)
+                expected = (0, ANSWER_0) if ignored else (-signal.SIGFPE, b"")
+                self.assertEqual((rc, out.read()), expected)
 
 
 if __name__ == "__main__":
