@@ -57,9 +57,9 @@ void on_held_signal(int sig) {
 // handler does not pass to the programs this one starts.
 void on_write_signal(int) {}
 
-// Only a real divide fault is a divide error. A SIGFPE that another process
-// sent, or a floating-point trap that a program of its own enabled, gets the
-// action the program started with: its default ends the process at once.
+// Only a real divide fault is a divide error, told by its si_code. A SIGFPE
+// that another process sent, or a floating-point trap that a program of its
+// own enabled, gets the system's default action: the process dies of it.
 void on_sigfpe(int, siginfo_t* info, void*) {
     const bool divide = info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF;
     if (divide && current.divide_error) current.divide_error(info->si_addr);
