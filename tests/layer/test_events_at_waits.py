@@ -25,7 +25,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "programs"))
-from progtest import (CRLF, POLLS, REPORT_RE, SYSCALLS, TIMEOUT, _child_setup,  # noqa: E402
+from progtest import (CRLF, POLLS, REPORT_RE, SANITIZE, SYSCALLS, TIMEOUT, _child_setup,  # noqa: E402
                       cp866, require_program, sleeping_in, wait_blocked_in_read)
 from test_posix_layer import DIALOGUE, PROMPT, frame_program, lines  # noqa: E402
 
@@ -351,7 +351,9 @@ class OwnProgram(unittest.TestCase):
         # action the program was started with: by default it dies of it;
         # started ignoring it, it goes on to the end of its data.
         elapsed = require_program("elapsed")
-        for ignored in (False, True):
+        # (The sanitizers' run-time takes a SIGFPE as its own where the
+        # program ignores it.)
+        for ignored in (False,) if SANITIZE else (False, True):
             def preexec(setup=no_core()):
                 setup()
                 if ignored:
