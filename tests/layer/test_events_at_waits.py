@@ -25,7 +25,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "programs"))
-from progtest import (CRLF, POLLS, REPORT_RE, SANITIZE, SYSCALLS, TIMEOUT, _child_setup,  # noqa: E402
+from progtest import (CRLF, EMULATOR, POLLS, REPORT_RE, SANITIZE, SYSCALLS, TIMEOUT, _child_setup,  # noqa: E402
                       cp866, require_program, sleeping_in, wait_blocked_in_read)
 from test_posix_layer import DIALOGUE, PROMPT, frame_program, lines  # noqa: E402
 
@@ -321,6 +321,7 @@ class OwnProgram(unittest.TestCase):
         return {k: int(v, 16) & 0x7FFFFFFF
                 for k, v in re.findall(rb"^(SigBlk|SigIgn):\s*(\S+)$", text, re.M)}
 
+    @unittest.skipIf(EMULATOR, "an emulator's own signal handling stands between program and child")
     def test_children_start_with_the_programs_own_signal_state(self):
         # Started as it is by the tests, and with SIGTERM blocked and SIGHUP
         # ignored: a child (fork and exec, or system()) sees exactly what a
