@@ -25,8 +25,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "programs"))
-from progtest import (CRLF, EMULATOR, POLLS, REPORT_RE, SANITIZE, SYSCALLS, TIMEOUT, _child_setup,  # noqa: E402
-                      cp866, require_program, sleeping_in, wait_blocked_in_read)
+from progtest import (CRLF, EMULATOR, POLLS, REPORT_RE, SANITIZE, SYSCALLS, TIMEOUT,  # noqa: E402
+                      _child_setup, cp866, require_program, sleeping_in, wait_blocked_in_read)
 from test_posix_layer import DIALOGUE, PROMPT, frame_program, lines  # noqa: E402
 
 ANSWER_0 = PROMPT + CRLF + cp866("Прошло 0 часов и 0 минут") + CRLF  # elapsed at end of data
