@@ -38,20 +38,29 @@ uint16_t seek32(DosHandle h, uint32_t offset, uint8_t whence, uint32_t& pos) {
 } // namespace
 
 // DOS positions are 32-bit and its own arithmetic wraps: the target is worked
-// out here, and one outside 0 to 4 GiB - 1 is refused.
+// out here, and one outside 0 to 4 GiB - 1 is refused. DOS itself may land
+// elsewhere than asked (DOSBox takes 2 GiB and more as a negative position and
+// goes to the end): a position other than the target is put back where it was
+// and refused too, so a success is always at the target.
 uint16_t dos_seek(DosHandle h, int64_t offset, uint8_t whence, uint64_t& pos) {
-    uint32_t base = 0;
-    if (whence != dos_seek_set) {
-        uint16_t e = seek32(h, 0, whence, base);
-        if (e != 0 || offset == 0) {
-            if (e == 0) pos = base;
-            return e;
+    uint32_t was = 0;
+    uint16_t e = seek32(h, 0, dos_seek_cur, was);
+    if (e != 0) return e;
+    if (whence == dos_seek_cur && offset == 0) {
+        pos = was;
+        return 0;
+    }
+    uint32_t base = whence == dos_seek_cur ? was : 0;
+    if (whence == dos_seek_end) e = seek32(h, 0, dos_seek_end, base);
+    const int64_t target = int64_t{base} + offset;
+    uint32_t at = 0;
+    if (e == 0 && target >= 0 && target <= int64_t{UINT32_MAX}) {
+        e = seek32(h, static_cast<uint32_t>(target), dos_seek_set, at);
+        if (e == 0 && at == target) {
+            pos = at;
+            return 0;
         }
     }
-    const int64_t target = int64_t{base} + offset;
-    if (target < 0 || target > int64_t{UINT32_MAX}) return dos_err_invalid_function;
-    uint32_t at = 0;
-    uint16_t e = seek32(h, static_cast<uint32_t>(target), dos_seek_set, at);
-    if (e == 0) pos = at;
-    return e;
+    seek32(h, was, dos_seek_set, at);
+    return e != 0 ? e : dos_err_invalid_function;
 }

@@ -400,8 +400,12 @@ LAYER_DIFFERENCES = {
     "seek a to 5 GiB": "1 pos=-1",
     "back 7 GiB": "1 pos=-1",
     # 7 + 2 GiB is asked of DOS; DOSBox takes a position of 2 GiB or more as
-    # a negative one and goes to the end of the file instead (MS-DOS: there).
-    "on 2 GiB from there": "0 pos=10",
+    # a negative one and goes to the end of the file instead (MS-DOS with
+    # FAT32: there). The layer sees another position than the one asked, puts
+    # the handle back at 7 and refuses the seek (invalid function), so after
+    # the three seeks a is still at 7, where the POSIX layer is at 0.
+    "on 2 GiB from there": "1 pos=-1",
+    "where in a after them": "0 pos=7",
     # DOSBox: the handle that cut the file at 10 still reads bytes past the
     # cut (20 and 20 more) until it is closed; the file has 10 bytes then
     # ("read all of a" after reopening it: 12, with the 2 appended).

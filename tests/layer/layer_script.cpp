@@ -105,10 +105,13 @@ void script() {
     write_("write a, nothing: cut at 10", a, "", 0);
     seek_("end of a after the cut", a, 0, dos_seek_end);
     seek_("back 3 from the end", a, -3, dos_seek_cur);
+    seek_("from the end to before its start", a, -11, dos_seek_end);
+    seek_("where in a after that", a, 0, dos_seek_cur); // a refused seek moves nothing
     // Positions beyond 4 GiB are exact: nothing is written there, so the file stays small.
     seek_("seek a to 5 GiB", a, int64_t{5} << 30, dos_seek_set);
     seek_("on 2 GiB from there", a, int64_t{2} << 30, dos_seek_cur);
     seek_("back 7 GiB", a, -(int64_t{7} << 30), dos_seek_cur);
+    seek_("where in a after them", a, 0, dos_seek_cur);
     seek_("seek a to 0", a, 0, dos_seek_set);
     read_("read a, 20", a, 20);
     read_("read a at its end", a, 20);

@@ -54,6 +54,8 @@ class RealAndDouble(unittest.TestCase):
             "seek a to 5 GiB": "0 pos=5368709120",
             "on 2 GiB from there": "0 pos=7516192768",
             "back 7 GiB": "0 pos=0",
+            "from the end to before its start": "1 pos=-1",
+            "where in a after that": "0 pos=7",
             "write a read-only": "6 written=0",
             "read a write-only": "6 bytes=0 hash=811c9dc5",
             "read a closed, nothing": "6 bytes=0 hash=811c9dc5",  # nothing, still checked
