@@ -46,8 +46,12 @@ enum : uint8_t { dos_seek_set = 0, dos_seek_cur = 1, dos_seek_end = 2 };
 uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got);
 
 // 40h: write n bytes, any n up to 65,535; written < n is a short write (a full
-// disk). n = 0 on a file cuts it at the current position; on a file opened
-// for appending that position is its end, so nothing is cut.
+// disk). n = 0 on a file cuts it at the current position, the one dos_seek
+// gives, or fails where the system refuses to cut that handle. A handle opened
+// for appending (POSIX O_APPEND) is cut too, and its writes, which land at the
+// end whatever the position, then follow the cut. Its position is where its
+// last write or seek left it, 0 when just opened (the shell's >> seeks
+// nowhere): seek before cutting it.
 uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& written);
 
 // 4400h: is the handle a character device?

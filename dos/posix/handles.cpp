@@ -155,16 +155,16 @@ int standard_twin(int fd) {
     return t;
 }
 
-// A write of nothing cuts a regular file at its current position. On a
-// descriptor opened for appending that position is the end of the file, so
-// nothing is cut.
+// A write of nothing cuts a regular file at its current position, as DOS
+// does; a descriptor opened for appending too (its writes then land at the
+// cut).
 uint16_t write_nothing(DosHandle h) {
     struct stat st;
     if (fstat(h, &st) != 0) return error_of(errno);
     int flags = fcntl(h, F_GETFL);
     if (flags < 0) return error_of(errno);
     if ((flags & O_ACCMODE) == O_RDONLY) return dos_err_invalid_handle;
-    if (!S_ISREG(st.st_mode) || (flags & O_APPEND)) return 0;
+    if (!S_ISREG(st.st_mode)) return 0;
     off_t at = lseek(h, 0, SEEK_CUR);
     if (at >= 0 && ftruncate(h, at) != 0) return error_of(errno);
     return 0;

@@ -240,17 +240,28 @@ class StandardOutput(unittest.TestCase):
 
     def test_appending_writes_at_the_end(self):
         # { echo header-line; prog; } > o: the shell's > gives a write-only
-        # handle whose offset is after what was written before.
-        for flags in (os.O_WRONLY, os.O_WRONLY | os.O_APPEND, os.O_RDWR):
-            with self.subTest(flags=flags), workdir() as d:
+        # handle whose offset is after what was written before. A Ctrl-Z at
+        # the end is cut where the look-back can read it, also on a handle
+        # opened for appending, whose writes then land at the cut.
+        header, ctrl_z = b"header-line\n", b"abc\x1a"
+        for flags, before, after in (
+                (os.O_WRONLY, header, header + APPENDED),
+                (os.O_WRONLY | os.O_APPEND, header, header + APPENDED),
+                (os.O_RDWR, header, header + APPENDED),
+                (os.O_RDWR | os.O_APPEND, header, header + APPENDED),
+                (os.O_WRONLY, ctrl_z, ctrl_z + APPENDED),  # not read: at the end
+                (os.O_WRONLY | os.O_APPEND, ctrl_z, ctrl_z + APPENDED),
+                (os.O_RDWR, ctrl_z, b"abc" + APPENDED),
+                (os.O_RDWR | os.O_APPEND, ctrl_z, b"abc" + APPENDED)):
+            with self.subTest(flags=flags, before=before), workdir() as d:
                 path = os.path.join(d, "o")
                 out = os.open(path, flags | os.O_CREAT | os.O_TRUNC, 0o666)
                 try:
-                    os.write(out, b"header-line\n")
+                    os.write(out, before)
                     rc = run(["append", "-"], stdout=out)[0]
                 finally:
                     os.close(out)
-                self.assertEqual((rc, content(path)), (0, b"header-line\n" + APPENDED))
+                self.assertEqual((rc, content(path)), (0, after))
 
     def test_appending_to_streams(self):
         # A pipe, a non-blocking pipe, a socket, /dev/null: written as they come.
