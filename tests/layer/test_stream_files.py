@@ -293,6 +293,16 @@ class StandardOutput(unittest.TestCase):
             self.assertEqual(t.finish(), 0)
             self.assertIn(APPENDED, t.screen)
 
+    def test_closing_a_closed_output_writes_only_what_waits(self):
+        # prog >&-: closing ConsoleOut writes nothing when nothing waits, so
+        # the run ends with 0; waiting bytes meet the closed handle (6).
+        for n, rc in ((0, 0), (5, 6)):
+            with self.subTest(output=n):
+                p = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + EMULATOR
+                                   + [stream_files(), "fill", str(n)], stdin=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, timeout=TIMEOUT, preexec_fn=as_user(False))
+                self.assertEqual(p.returncode, rc)
+
     def test_closing_cuts_nothing_whatever_the_length(self):
         # prog 1<>f: the output overwrites the start of a 301-byte file, and
         # what lies after it stays, whether the last block is full or not.
