@@ -63,6 +63,7 @@ PROGRAMS = {
 
 VECTOR_MODES = {"show": b"s", "restore": b"r", "hooked after": b"t", "break": b"b", "divide": b"d", "overlay": b"o",
                 "critical": b"c", "critical read": b"k42\r\n", "critical read, 83": b"K42\r\n",
+                "read fails, AX 0": b"z42\r\n",
                 "64-bit divide": b"q", "64-bit overflow": b"v", "64-bit remainder overflow": b"V",
                 "full disk": b"w", "break returns": b"h"}
 
@@ -299,12 +300,14 @@ class EventVectors(unittest.TestCase):
         self.assertEqual(0, self.runs["restore"].rc)
 
     def test_a_vector_hooked_after_ours_is_left_alone(self):
-        # INT 3Fh no longer holds our entry when the run ends: it keeps what
-        # was put there; the other three get the saved ones back.
+        # INT 3Fh no longer holds our entry when the run ends, though only
+        # its segment differs: it keeps what was put there; the other three
+        # get the saved ones back.
         first = self.lines("first")[0].split()[1:]
-        (after,) = self.lines("hooked after")
-        segment, offset = first[3].split(":")
-        self.assertEqual(first[:3] + ["%s:%04X" % (segment, int(offset, 16) + 1)], after.split()[1:])
+        hooked, after = (line.split()[1:] for line in self.lines("hooked after"))
+        ours = self.lines("restore")[2].split()[1:]
+        self.assertEqual((ours[3].split(":")[1], first[3].split(":")[0]), tuple(hooked[3].split(":")[::-1]))
+        self.assertEqual(first[:3] + hooked[3:], after)
         self.assertEqual(0, self.runs["hooked after"].rc)
 
     def test_endings_raised_through_the_vectors(self):
@@ -317,6 +320,8 @@ class EventVectors(unittest.TestCase):
                  # whether DOS fails the read with its own code or with 83
                  "critical read": (b"", 152, "the read's check"),
                  "critical read, 83": (b"", 152, "the read's check"),
+                 # a carry with AX = 0 is still a failure: general failure
+                 "read fails, AX 0": (b"", 31, "the read's check"),
                  # the one quotient that does not fit traps as on the host
                  "64-bit overflow": (b"", 200, "divl"),
                  "64-bit remainder overflow": (b"", 200, "divl"),
@@ -336,7 +341,8 @@ class EventVectors(unittest.TestCase):
                 self.assertIn(line, source or "")
 
     def test_critical_error_fails_the_request_with_150_plus_n(self):
-        self.assertEqual(["action 3",           # the handler fails the request
+        self.assertEqual(["device 2",           # the vector gets the device error, the high byte dropped
+                          "action 3",           # the handler fails the request
                           "read 152",           # 150 + drive not ready (2), the high byte dropped
                           "again 83",           # a record serves one failure only
                           "with 5 152",         # DOS's own code for the read, then
@@ -350,9 +356,11 @@ class EventVectors(unittest.TestCase):
     def test_a_break_that_returns_resumes_with_every_register_kept(self):
         # An exit hook raises INT 23h during the termination, where the
         # handler returns: the registers, DS, ES, the direction flag and SP
-        # are those of before, and the run ends normally.
+        # are those of before, and the run ends normally; the handler ran
+        # with the direction flag clear, though the break came with it set.
         case = self.runs["break returns"]
-        self.assertEqual((b"break returned, changed: none\r\n", 0), (case.out, case.rc))
+        self.assertEqual((b"break returned, changed: none\r\nhandler stored ----xxxx----\r\n", 0),
+                         (case.out, case.rc))
 
 
 def assert_machine_as_found(test, batch):

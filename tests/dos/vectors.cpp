@@ -3,20 +3,26 @@
 //   r  show them, start the run, show them, put the saved ones back as the
 //      termination does, show them, and end normally
 //   t  start, then point INT 3Fh elsewhere (as a resident program hooking it
-//      would), put the saved ones back as the termination does, show them,
-//      and end normally with INT 3Fh as the run found it
+//      would: another segment, the offset of our entry), show the vectors,
+//      put the saved ones back as the termination does, show them, and end
+//      normally with INT 3Fh as the run found it
 //   b  start, leave text in ConsoleOut's buffer, and raise the break (INT 23h)
 //   d  start and divide by zero (INT 0)
 //   q  start and divide a 64-bit number by zero (the compiler's helper)
 //   o  start and call the overlay manager's interrupt (INT 3Fh)
 //   c  start, then raise critical errors (INT 24h) and show what the failing
-//      request would report
+//      request would report, first through a critical-error vector that
+//      returns the device error as it got it
 //   k  start, then read a number from a disk that is not ready: DOS's side
 //      is played by a stand-in INT 21h that calls INT 24h on every read and
 //      fails the read as DOS does when the handler says fail (AX = 5)
 //   K  the same with a DOS that fails the read with AX = 83
+//   z  the same with a DOS that fails the read with carry and AX = 0, and no
+//      critical error
 //   h  start, and end through an exit hook that raises the break (INT 23h)
-//      with every register set, and shows whether all came back unchanged
+//      with every register set and the direction flag set, and shows whether
+//      all came back unchanged and what a string store in the break handler
+//      did
 //   v  start and divide INT64_MIN by -1 (the compiler's helper)
 //   V  start and take the remainder of INT64_MIN by -1
 //   w  start, then write more than a buffer's worth to standard output (a
@@ -63,13 +69,15 @@ void show_number(const char* what, uint16_t v) {
 }
 
 // The stand-in INT 21h: function 3Fh raises critical error 2 (drive not
-// ready) and returns as DOS does after the handler chose to fail (AL = 3):
-// carry set, AX = vectors_failing_code (DOS 3.1 and later: a code of the
-// read's own list; extended error 83 for 59h). Everything else goes on to DOS.
+// ready) unless vectors_no_critical is set, and returns as DOS does after
+// the handler chose to fail (AL = 3): carry set, AX = vectors_failing_code
+// (DOS 3.1 and later: a code of the read's own list; extended error 83 for
+// 59h). Everything else goes on to DOS.
 extern "C" {
 void vectors_failing_int21();
 FarPointer vectors_dos_int21;
 uint16_t vectors_failing_code;
+uint8_t vectors_no_critical;
 }
 asm(R"(
     .text
@@ -77,11 +85,14 @@ asm(R"(
 vectors_failing_int21:
     cmpb $0x3F, %ah
     jne 1f
+    cmpb $0, %cs:vectors_no_critical
+    jne 2f
     pushw %di
     movw $0x0002, %di
     movb $0x38, %ah
     int $0x24
     popw %di
+2:
     pushw %bp
     movw %sp, %bp
     orw $1, 6(%bp)
@@ -176,6 +187,18 @@ vectors_break_returns:
     retl
 )");
 
+// The break handler of mode h: a string store of four bytes into the middle
+// of twelve, which goes backwards unless the entry cleared the direction
+// flag, then the run-time's own handler (which returns during an exit hook).
+char stored[13] = "------------";
+
+void storing_break() {
+    char* to = stored + 4;
+    uint16_t n = 4;
+    asm volatile("rep stosb" : "+D"(to), "+c"(n) : "a"(uint8_t{'x'}) : "memory");
+    rt_on_break();
+}
+
 // The exit hook of mode h: the break during the termination returns, and the
 // run carries on to its end.
 void break_in_hook() {
@@ -202,6 +225,14 @@ void break_in_hook() {
         kept = false;
     }
     put_text(kept ? " none\r\n" : "\r\n");
+    put_text("handler stored ");
+    put_text(stored);
+    put_text("\r\n");
+}
+
+// A critical-error vector that passes the device error on as it got it.
+uint16_t device_as_recorded(uint8_t, uint16_t device_error) {
+    return device_error;
 }
 
 volatile int16_t zero_cell = 0;
@@ -233,7 +264,9 @@ int main() {
         show("after");
         break;
     case 't':
-        int21_set_vector(0x3F, {static_cast<uint16_t>(system_3f.offset + 1), system_3f.segment});
+        // Only the segment tells this vector from our entry.
+        int21_set_vector(0x3F, {int21_get_vector(0x3F).offset, system_3f.segment});
+        show("hooked");
         dos_set_vectors(rt_saved_vectors);
         show("after");
         int21_set_vector(0x3F, system_3f);
@@ -253,9 +286,14 @@ int main() {
     case 'o':
         asm volatile("int $0x3F" : : : "memory");
         break;
-    case 'h':
+    case 'h': {
+        DosVectors v;
+        dos_get_vectors(v);
+        v.break_key = storing_break;
+        dos_set_vectors(v);
         exit_hook = break_in_hook;
         break;
+    }
     case 'v':
         put_dec(static_cast<uint16_t>(int64_min_cell / minus_one_cell));
         break;
@@ -264,7 +302,9 @@ int main() {
         break;
     case 'k':
     case 'K':
-        vectors_failing_code = mode == 'k' ? 5 : 83;
+    case 'z':
+        vectors_failing_code = mode == 'k' ? 5 : mode == 'K' ? 83 : 0;
+        vectors_no_critical = mode == 'z';
         stand_in_int21(vectors_failing_int21);
         text_read_int(ConsoleIn);
         text_read_ln(ConsoleIn);
@@ -280,7 +320,15 @@ int main() {
         break;
     case 'c': {
         // Every request clears the record, so nothing is written in between.
-        const uint8_t action = raise_critical(0x7702); // drive not ready, a stray high byte
+        DosVectors rt_vectors;
+        dos_get_vectors(rt_vectors);
+        DosVectors as_recorded = rt_vectors;
+        as_recorded.critical_error = device_as_recorded;
+        dos_set_vectors(as_recorded);
+        raise_critical(0x7702); // drive not ready, a stray high byte
+        const uint16_t as_got = int21_error_of(0x3F, 83);
+        dos_set_vectors(rt_vectors);
+        const uint8_t action = raise_critical(0x7702);
         const uint16_t read = int21_error_of(0x3F, 83);
         const uint16_t again = int21_error_of(0x3F, 83); // the record is used up
         raise_critical(0x0002);
@@ -292,6 +340,7 @@ int main() {
         bool device;
         dos_is_device(1, device); // a request that succeeds forgets the record
         const uint16_t after_success = int21_error_of(0x40, 83);
+        show_number("device", as_got);
         show_number("action", action);
         show_number("read", read);
         show_number("again", again);
