@@ -5,6 +5,13 @@
 //   RUNIN M PPPP NAME  MS-DOS's way: loaded (4B01h), then started with SP
 //                      two below the end of a block smaller than 64 KiB,
 //                      on a zero word
+//   RUNIN E NAME       in the block DOS chooses (EXEC, 4B00h, after RUNIN
+//                      shrank its own to what it needs); RUNIN writes
+//                      "free PPPP" (the largest block free before the EXEC,
+//                      which the program's block cannot exceed) before it,
+//                      and "exit N" (the program's exit code) or "refused N"
+//                      (DOS's error) after it, for a caller such as LOADFIX
+//                      that drops RUNIN's own exit code
 // PPPP is the block's size in paragraphs (hexadecimal), NAME the program
 // without .COM. The program gets RUNIN's standard handles and an empty
 // command line; RUNIN ends with the program's exit code, with 250 to 253
@@ -18,8 +25,9 @@
 // program's copy of the environment in the first free block that holds it,
 // the hole, and gives the program the largest one left, the PPPP paragraphs,
 // which RUNIN's last block follows; see Guard for what RUNIN checks there
-// after the run. (DOSBox's own zero word at offset FFFEh of the program's
-// segment lies beyond the guarded bytes.)
+// after the run. The loader writes the last six bytes of the program's
+// segment whatever the block's size; for a block of 0FEFh to 0FFFh
+// paragraphs they lie in the next block's guarded bytes and are left out.
 #include <cstdint>
 
 #include "dos/int21/layer.h"
@@ -40,31 +48,37 @@ enum : uint8_t {
 // Memory beyond the program's block that RUNIN marks with a pattern of its
 // own and checks after the run: the header of the next block and its first
 // 256 bytes, and, when they lie beyond the block, the 10 bytes from FFF0h of
-// the program's segment, below where DOSBox starts SP (FFFEh). DOSBox
-// starts the program through a frame of IP (0100h), CS and FLAGS at FFF8h,
-// so the pattern has 0100h there too: a push of the program from SP = FFFEh
-// changes it.
+// the program's segment, where the pushes of a program that kept SP =
+// FFFEh land (an INT 21h's return address at FFF8h). The 6 bytes above them,
+// FFFAh to FFFFh, are the loader's whatever the block's size (DOSBox 0.74:
+// for 4B00h the CS:IP that the program is started through and a zero word,
+// for 4B01h the value of AX at FFFCh and a zero word), and no guard takes
+// them.
+constexpr uint16_t loader_frame = 0xFFFA;
+
 struct Guard {
     uint16_t segment, from, to;
     uint16_t pattern_from; // bytes before it (a block's header) are kept as they are
+    uint16_t frame_from;   // the loader's 6 bytes, as an offset in this guard's segment
     uint8_t copy[16 + 256];
 };
 Guard guards[2];
 
+bool left_out(const Guard& g, uint16_t i) {
+    return i >= g.frame_from && i - g.frame_from < 6;
+}
+
 void set_guard(Guard& g) {
     for (uint16_t i = g.from; i < g.to; ++i) {
-        if (i >= g.pattern_from)
-            poke(g.segment, i,
-                 i == 0xFFF8   ? 0x00
-                 : i == 0xFFF9 ? 0x01
-                               : static_cast<uint8_t>(i * 7 + 1));
+        if (left_out(g, i)) continue;
+        if (i >= g.pattern_from) poke(g.segment, i, static_cast<uint8_t>(i * 7 + 1));
         g.copy[i - g.from] = peek(g.segment, i);
     }
 }
 
 bool guard_kept(const Guard& g) {
     for (uint16_t i = g.from; i < g.to; ++i)
-        if (peek(g.segment, i) != g.copy[i - g.from]) return false;
+        if (!left_out(g, i) && peek(g.segment, i) != g.copy[i - g.from]) return false;
     return true;
 }
 
@@ -113,15 +127,23 @@ bool resize(uint16_t segment, uint16_t n) {
     return !failed;
 }
 
-// 4B00h: runs the program; false when DOS refused it.
-bool execute(const char* name, ExecBlock& block) {
+// 4B00h: runs the program; 0, or DOS's error when it refused it.
+uint16_t execute(const char* name, ExecBlock& block) {
     uint8_t failed;
+    uint16_t ax = 0x4B00;
     asm volatile("pushl %%ebp\n\tpushw %%ds\n\tpushw %%es\n\tint $0x21\n\tsetc %[failed]\n\t"
                  "popw %%es\n\tpopw %%ds\n\tpopl %%ebp"
-                 : [failed] "=q"(failed)
-                 : "a"(uint16_t{0x4B00}), "d"(int21_offset(name)), "b"(int21_offset(&block))
+                 : [failed] "=q"(failed), "+a"(ax)
+                 : "d"(int21_offset(name)), "b"(int21_offset(&block))
                  : "cc", "memory", "cx", "si", "di");
-    return !failed;
+    return failed ? ax : 0;
+}
+
+// 4Dh: the exit code of the program that ended last.
+uint8_t exit_code() {
+    uint16_t ax = 0x4D00;
+    asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
+    return static_cast<uint8_t>(ax);
 }
 
 } // namespace
@@ -206,7 +228,7 @@ int main() {
     const uint8_t how = tail[at++];
     skip_blanks();
     uint16_t paragraphs = 0;
-    for (; at < length && tail[at] != ' '; ++at) {
+    for (; how != 'E' && at < length && tail[at] != ' '; ++at) {
         const uint8_t c = tail[at];
         const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
         if (digit < 0) return bad_command_line;
@@ -217,19 +239,39 @@ int main() {
     uint16_t n = 0;
     for (; at < length && tail[at] != ' ' && tail[at] != '\r' && n < 8; ++at)
         name[n++] = static_cast<char>(tail[at]);
-    if ((how != 'D' && how != 'M') || paragraphs == 0 || n == 0) return bad_command_line;
+    if ((how != 'D' && how != 'M' && how != 'E') || (how != 'E' && paragraphs == 0) || n == 0)
+        return bad_command_line;
     for (const char* c = ".COM"; *c != 0; ++c)
         name[n++] = *c;
     name[n] = 0;
 
     const uint16_t self = int21_code_segment();
+    static constexpr uint8_t empty_tail[2] = {0, '\r'};
+    ExecBlock block{0, {int21_offset(empty_tail), self}, {0x5C, self}, {0x6C, self}, {}, {}};
     uint16_t hole;
     uint16_t spacer;
     uint16_t rest;
     uint16_t largest;
-    if (!resize(self, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__image_paragraphs))) ||
-        !allocate(0x100, hole, largest))
+    if (!resize(self, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__image_paragraphs))))
         return memory_refused;
+    if (how == 'E') {
+        allocate(0xFFFF, rest, largest);
+        put_text("free ");
+        put_hex4(largest);
+        put_text("\r\n");
+        if (const uint16_t error = execute(name, block); error != 0) {
+            put_text("refused ");
+            put_dec(error);
+            put_text("\r\n");
+            return load_refused;
+        }
+        const uint8_t code = exit_code();
+        put_text("exit ");
+        put_dec(code);
+        put_text("\r\n");
+        return code;
+    }
+    if (!allocate(0x100, hole, largest)) return memory_refused;
     // The spacer is taken with room for the program's block, which shrinking
     // it leaves free: a paragraph alone would go to a small gap lower down.
     if (paragraphs <= 0x100 || paragraphs > 0xFFFD ||
@@ -241,25 +283,27 @@ int main() {
         return memory_refused;
     // The spacer's paragraph, the program block's header, the block.
     const uint16_t program_segment = static_cast<uint16_t>(spacer + 2);
-    guards[0] = {static_cast<uint16_t>(rest - 1), 0, 16 + 256, 16, {}};
-    guards[1] = {program_segment, 0xFFF0, 0xFFFA, 0xFFF0, {}};
+    // The loader's bytes as offsets from the next block's header, which is
+    // `paragraphs` paragraphs above the program's segment.
+    const uint16_t frame_in_next = paragraphs * 16u <= loader_frame
+                                       ? static_cast<uint16_t>(loader_frame - paragraphs * 16)
+                                       : 0xFFFF;
+    guards[0] = {static_cast<uint16_t>(rest - 1), 0, 16 + 256, 16, frame_in_next, {}};
+    guards[1] = {program_segment, 0xFFF0, loader_frame, 0xFFF0, loader_frame, {}};
     const int guard_count = paragraphs * 16u + 16 + 256 <= 0xFFF0 ? 2 : 1;
     for (int i = 0; i < guard_count; ++i)
         set_guard(guards[i]);
 
-    static constexpr uint8_t empty_tail[2] = {0, '\r'};
-    ExecBlock block{0, {int21_offset(empty_tail), self}, {0x5C, self}, {0x6C, self}, {}, {}};
     if (how == 'D') {
-        if (!execute(name, block)) return load_refused;
+        if (execute(name, block) != 0) return load_refused;
     } else {
         // Where MS-DOS puts SP: two below the end of the block, or FFFEh.
         const uint16_t sp =
             paragraphs >= 0x1000 ? 0xFFFE : static_cast<uint16_t>(paragraphs * 16 - 2);
         if (runin_load_and_start(name, &block, sp) != 0) return load_refused;
     }
-    uint16_t ax = 0x4D00;
-    asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
+    const uint8_t code = exit_code();
     for (int i = 0; i < guard_count; ++i)
         if (!guard_kept(guards[i])) return wrote_past_the_block;
-    return static_cast<uint8_t>(ax);
+    return code;
 }

@@ -9,6 +9,7 @@ Environment: CONSOLE_RT_DOS_BIN (the .COM and .ELF files) and CONSOLE_RT_BIN
 
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -151,27 +152,31 @@ def paragraphs_needed(name):
 
 
 ELAPSED_RUN = b"3700\r\n\r\n"
+# A block whose end lies in the last eight bytes of its segment, which the
+# loader writes whatever the block's size: RUNIN's guard leaves them out.
+FRAME_BLOCK = 0x0FF0
 _edge_runs = []
 
 
 def memory_edge_runs():
     """In a DOSBox start of their own, since on a faulty start-up they wreck
-    DOS's memory chain: ELAPSED in a block one paragraph too small and in one
-    just big enough, started as DOSBox starts it and as MS-DOS does (RUNIN),
-    and after LOADFIX has taken all but about 12 KB of the memory, more than
-    ELAPSED.COM and less than it needs (the exit code is then LOADFIX's).
-    (key -> case, the batch)."""
+    DOS's memory chain: ELAPSED in a block one paragraph too small, in one
+    just big enough and in one of FRAME_BLOCK paragraphs, started as DOSBox
+    starts it and as MS-DOS does (RUNIN), and after LOADFIX has taken all but
+    about 32 KB of the memory and RUNIN (which reports what LOADFIX drops:
+    the exit code) 20 KB of that, leaving more than ELAPSED.COM and less than
+    it needs. (key -> case, the batch)."""
     if not _edge_runs:
         try:
             batch = Batch(DOS_BIN, extra=("ELAPSED", "MEMTEST"))
             need = paragraphs_needed("ELAPSED")
             runs = {}
             for how in "DM":
-                for size in (need - 1, need):
-                    runs[how, size - need] = batch.add("RUNIN", ELAPSED_RUN, "%s %04X ELAPSED" % (how, size))
+                for size in (need - 1, need, FRAME_BLOCK):
+                    runs[how, size] = batch.add("RUNIN", ELAPSED_RUN, "%s %04X ELAPSED" % (how, size))
             # The runner's block is the size asked for.
             runs["probe"] = batch.add("RUNIN", b"p", "D %04X MEMTEST" % paragraphs_needed("MEMTEST"))
-            runs["loadfix"] = batch.add("LOADFIX", ELAPSED_RUN, "-620 ELAPSED")
+            runs["loadfix"] = batch.add("LOADFIX", ELAPSED_RUN, "-600 RUNIN E ELAPSED")
             batch.run()
             _edge_runs.append((runs, batch))
         except AssertionError as e:
@@ -386,13 +391,25 @@ class ShortMemory(unittest.TestCase):
 
     def test_too_small_a_block_is_refused_with_8_and_a_block_just_big_enough_runs(self):
         dialogue = run(host_path("programs/elapsed"), ELAPSED_RUN)
+        need = paragraphs_needed("ELAPSED")
         for how in "DM":
             with self.subTest(started_as={"D": "DOSBox", "M": "MS-DOS"}[how]):
-                small, exact = self.runs[how, -1], self.runs[how, 0]
+                small, exact, frame = (self.runs[how, size] for size in (need - 1, need, FRAME_BLOCK))
                 self.assertEqual((b"", 8), (small.out, small.rc), "one paragraph too small")
                 self.assertEqual((dialogue.out, 0), (exact.out, exact.rc), "just big enough")
-        # Only LOADFIX's own two lines: ELAPSED wrote nothing.
-        self.assertEqual(b"620 kb allocated.\r\n620 kb freed.\r\n", self.runs["loadfix"].out)
+                self.assertEqual((dialogue.out, 0), (frame.out, frame.rc), "the loader's bytes in the guard")
+
+    def test_dos_loads_a_program_in_less_than_it_needs_and_its_start_up_refuses(self):
+        # Between LOADFIX's own two lines, RUNIN's: the memory left, more than
+        # the file and its prefix and less than the program needs; DOS loaded
+        # it and it ended with 8, having written nothing.
+        out = self.runs["loadfix"].out
+        found = re.fullmatch(rb"600 kb allocated\.\r\nfree ([0-9A-F]{4})\r\n(.*)600 kb freed\.\r\n", out, re.S)
+        self.assertIsNotNone(found, out)
+        free = int(found[1], 16)
+        self.assertLess(os.path.getsize(os.path.join(DOS_BIN, "ELAPSED.COM")) + 0x100, free * 16)
+        self.assertLess(free, paragraphs_needed("ELAPSED"))
+        self.assertEqual(b"exit 8\r\n", found[2])
 
     def test_memory_chain_and_vectors_as_found_after_each_case(self):
         assert_machine_as_found(self, self.batch)
