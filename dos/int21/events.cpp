@@ -6,6 +6,11 @@
 // segment registers, a clear direction flag and a stack pointer with a zero
 // upper half. The system's own handlers are read once (35h) before the first
 // change and put back (25h) when a vector is emptied, and at every exit.
+// INT 23h is the first of ours to be set and the last to be given back, so
+// that while any other vector holds our entry a break reaches our handler,
+// whose way out puts them all back: DOS's own handler would end the program
+// with INT 0 and INT 3Fh still pointing into its freed memory (DOS restores
+// only INT 22h to 24h when a program ends).
 //
 // INT 24h runs on DOS's own stack, so its entry calls nothing: it records the
 // device error and tells DOS to fail the request (AL = 3). The request then
@@ -95,6 +100,9 @@ void int21_on_break() {
 namespace {
 
 constexpr uint8_t vector_number[4] = {0x00, 0x23, 0x24, 0x3F};
+// The order in which the vectors are set, INT 23h first; they are given back
+// in the reverse order.
+constexpr int set_order[4] = {1, 0, 2, 3};
 void (*const entry[4])() = {int21_int00_entry, int21_int23_entry, int21_int24_entry,
                             int21_int3f_entry};
 
@@ -158,15 +166,17 @@ void dos_set_vectors(const DosVectors& v) {
     int21_current = v;
     const bool wanted[4] = {v.divide_error != nullptr, v.break_key != nullptr,
                             v.critical_error != nullptr, v.overlay_trap != nullptr};
-    for (int i = 0; i < 4; ++i) {
-        if (wanted[i])
-            int21_set_vector(vector_number[i], our_entry(i));
-        else if (is_ours(i))
-            int21_set_vector(vector_number[i], saved.original[i]);
+    for (int i : set_order)
+        if (wanted[i]) int21_set_vector(vector_number[i], our_entry(i));
+    for (int k = 3; k >= 0; --k) {
+        const int i = set_order[k];
+        if (!wanted[i] && is_ours(i)) int21_set_vector(vector_number[i], saved.original[i]);
     }
 }
 
 void int21_restore_vectors() {
-    for (int i = 0; i < 4; ++i)
+    for (int k = 3; k >= 0; --k) {
+        const int i = set_order[k];
         if (is_ours(i)) int21_set_vector(vector_number[i], saved.original[i]);
+    }
 }

@@ -66,7 +66,7 @@ VECTOR_MODES = {"show": b"s", "restore": b"r", "hooked after": b"t", "break": b"
                 "critical": b"c", "critical read": b"k42\r\n", "critical read, 83": b"K42\r\n",
                 "read fails, AX 0": b"z42\r\n",
                 "64-bit divide": b"q", "64-bit overflow": b"v", "64-bit remainder overflow": b"V",
-                "full disk": b"w", "break returns": b"h"}
+                "full disk": b"w", "break returns": b"h", "order": b"g"}
 
 
 def division_pairs():
@@ -357,6 +357,14 @@ class EventVectors(unittest.TestCase):
                          self.lines("critical"))
         self.assertEqual(0, self.runs["critical"].rc)
 
+
+    def test_break_is_ours_while_any_other_vector_is_set(self):
+        # Given back last and set first (given back by dos_set_vectors and
+        # dos_exit's own, set by dos_set_vectors): no 25h request for INT 0, 24h or
+        # 3Fh finds INT 23h anything but ours, so a break that DOS takes
+        # during one reaches our handler, which puts the vectors back.
+        self.assertEqual(["other vectors set 9", "without our break 0"], self.lines("order"))
+        self.assertEqual(0, self.runs["order"].rc)
 
     def test_a_break_that_returns_resumes_with_every_register_kept(self):
         # An exit hook raises INT 23h during the termination, where the

@@ -25,6 +25,10 @@
 //      did
 //   v  start and divide INT64_MIN by -1 (the compiler's helper)
 //   V  start and take the remainder of INT64_MIN by -1
+//   g  start, then give the vectors back, set them again and give them back
+//      as dos_exit does, with a stand-in INT 21h that counts the
+//      25h requests for the other three vectors and those of them made while
+//      INT 23h does not hold our entry
 //   w  start, then write more than a buffer's worth to standard output (a
 //      file here) on a full disk: a stand-in INT 21h takes no byte of a write
 //      to handle 1 and reports success, as DOS does when the disk is full
@@ -120,6 +124,45 @@ vectors_full_disk_int21:
     popw %bp
     xorw %ax, %ax
     iret
+1:
+    ljmp *%cs:vectors_dos_int21
+)");
+
+// The stand-in INT 21h of mode g: counts each 25h request for a vector other
+// than 23h and 21h (its own removal), and those of them while INT 23h (read from the table at
+// 0:8Ch) differs from vectors_our_break. Everything goes on to DOS.
+extern "C" {
+void vectors_watching_int21();
+FarPointer vectors_our_break;
+uint16_t vectors_other_sets;
+uint16_t vectors_sets_without_break;
+}
+asm(R"(
+    .text
+    .globl vectors_watching_int21
+vectors_watching_int21:
+    cmpb $0x25, %ah
+    jne 1f
+    cmpb $0x23, %al
+    je 1f
+    cmpb $0x21, %al
+    je 1f
+    incw %cs:vectors_other_sets
+    pushw %ds
+    pushw %bx
+    xorw %bx, %bx
+    movw %bx, %ds
+    movw 0x8C, %bx
+    cmpw %cs:vectors_our_break, %bx
+    jne 2f
+    movw 0x8E, %bx
+    cmpw %cs:vectors_our_break+2, %bx
+    je 3f
+2:
+    incw %cs:vectors_sets_without_break
+3:
+    popw %bx
+    popw %ds
 1:
     ljmp *%cs:vectors_dos_int21
 )");
@@ -310,6 +353,19 @@ int main() {
         text_read_ln(ConsoleIn);
         rt_io_check(); // the read's check
         break;
+    case 'g': {
+        DosVectors rt_vectors;
+        dos_get_vectors(rt_vectors);
+        vectors_our_break = int21_get_vector(0x23);
+        stand_in_int21(vectors_watching_int21);
+        dos_set_vectors(rt_saved_vectors);
+        dos_set_vectors(rt_vectors);
+        int21_restore_vectors();
+        give_back_int21();
+        show_number("other vectors set", vectors_other_sets);
+        show_number("without our break", vectors_sets_without_break);
+        break;
+    }
     case 'w':
         dashes[0] = 255;
         for (int i = 1; i <= 255; ++i)
