@@ -51,9 +51,10 @@ uint16_t open_file(const char* name, DWORD access, DWORD disposition, DosHandle&
     wchar_t wide[MAX_PATH];
     if (!wide_name(name, wide)) return dos_err_path_not_found;
     HANDLE w = create_file(wide, access, disposition);
-    if (w == INVALID_HANDLE_VALUE && disposition == CREATE_ALWAYS) {
+    if (w == INVALID_HANDLE_VALUE && access == (GENERIC_READ | GENERIC_WRITE)) {
         // A character device (CON) refuses to be opened for reading and
-        // writing at once: it is opened for writing, as it is to be used.
+        // writing at once: it is opened for writing, as a stream made or
+        // appended to uses it.
         const DWORD error = GetLastError();
         w = create_file(wide, GENERIC_WRITE, OPEN_EXISTING);
         if (w != INVALID_HANDLE_VALUE && GetFileType(w) != FILE_TYPE_CHAR) {
@@ -63,6 +64,7 @@ uint16_t open_file(const char* name, DWORD access, DWORD disposition, DosHandle&
         if (w == INVALID_HANDLE_VALUE) SetLastError(error);
     }
     if (w == INVALID_HANDLE_VALUE) return win32_dos_error(GetLastError());
+    win32_opened(w); // a stream bound to CON writes code page 866 too
     win32_files[slot] = w;
     h = static_cast<DosHandle>(win32_first_file + slot);
     return 0;
@@ -84,6 +86,7 @@ uint16_t dos_create(const char* name, DosHandle& h) {
 uint16_t dos_close(DosHandle h) {
     HANDLE w;
     if (!win32_handle(h, w)) return dos_err_invalid_handle;
+    win32_closing(w);
     if (h <= 2)
         SetStdHandle(win32_std_ids[h], nullptr);
     else

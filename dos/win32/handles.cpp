@@ -70,76 +70,153 @@ uint16_t write_failed(HANDLE w, DWORD error, bool& short_count) {
     return f.number;
 }
 
-// Reads and writes of a pipe go through a thread of their own, so that the
-// main thread waits for the request and a break together: a pipe's request
-// cannot be made overlapped, and Wine does not cancel one. The bytes of a
-// write are copied first, so that what a break vector does meanwhile cannot
-// change them. A request that a break interrupted is still the thread's
-// when the vector makes one: one of the same handle waits for it, keeping
-// the order of the bytes (what it read goes to the interrupted read); one
-// of another handle is made directly.
-struct PipeRequest {
+// Reads and writes of a pipe go through threads of their own, one for reads
+// and one for writes, so that the main thread waits for the request and a
+// break together: a pipe's request cannot be made overlapped, and Wine does
+// not cancel one.
+//
+// A read that a break interrupted is still the reading thread's while the
+// break vector runs. It reads into a buffer of its own; its bytes, once
+// there, go to the next read of that handle, whoever makes it (the vector,
+// or the interrupted read when the vector returns), and a read that finds
+// them gone makes a new one: no byte is lost, given twice or moved. A read
+// of another handle meanwhile is made directly.
+//
+// The bytes of a write are copied first, so that what a break vector does
+// meanwhile cannot change them. A write that a break interrupted is still
+// the writing thread's: a write of the same handle waits for it, keeping the
+// order of the bytes; one of another handle is made directly. A write never
+// waits for a read, even of the same handle (one pipe handle for both
+// standard input and output): under Wine the two requests go on side by
+// side. Windows itself serialises the requests of a handle opened for
+// synchronous use; there a write waiting behind the pending read of the very
+// same handle would wait for data, so the reading thread's request is
+// cancelled (the pipe has handed it nothing yet; it is made again when next
+// asked for). Wine does not cancel it, and needs not.
+struct PipeRead {
+    HANDLE w;               // of the read in flight or of the bytes that wait; null: none
+    DWORD asked;            // as much as the read that started it asked for
+    DWORD got, used;        // bytes read, and handed over
+    DWORD error;            // NO_ERROR when the read succeeded
+    std::atomic<bool> busy; // the reading thread is in the request
+    uint8_t data[0xFFFF];
+};
+
+struct PipeWrite {
     HANDLE w;
-    bool write;
-    uint8_t* data;
+    const uint8_t* data;
     DWORD n;
     DWORD k;
-    DWORD error; // NO_ERROR when the request succeeded
+    DWORD error; // NO_ERROR when the write succeeded
     std::atomic<bool> done;
 };
 
-PipeRequest* volatile current_request = nullptr; // the thread's, until done
-HANDLE pipe_thread = nullptr;
-HANDLE request_ready = nullptr; // auto reset: current_request is set
-HANDLE request_done = nullptr;  // auto reset: a request is done
+PipeRead reading{};
+PipeWrite* volatile current_write = nullptr; // the writing thread's, until done
+
+void read_for_worker() {
+    DWORD k = 0;
+    const BOOL ok = ReadFile(reading.w, reading.data, reading.asked, &k, nullptr);
+    reading.error = ok ? NO_ERROR : GetLastError();
+    reading.got = k;
+    reading.busy.store(false);
+}
+
+void write_for_worker() {
+    PipeWrite& r = *current_write;
+    DWORD k = 0;
+    const BOOL ok = WriteFile(r.w, r.data, r.n, &k, nullptr);
+    r.error = ok ? NO_ERROR : GetLastError();
+    r.k = k;
+    r.done.store(true);
+}
+
+// A thread that makes the requests of one direction, and its events.
+struct PipeWorker {
+    void (*request)();
+    HANDLE thread;
+    HANDLE ready; // auto reset: a request is set
+    HANDLE done;  // auto reset: a request is done
+};
+PipeWorker reader{read_for_worker, nullptr, nullptr, nullptr};
+PipeWorker writer{write_for_worker, nullptr, nullptr, nullptr};
 uint8_t write_copy[0xFFFF];
 
-DWORD WINAPI pipe_worker(void*) {
+DWORD WINAPI pipe_worker(void* worker) {
+    PipeWorker& p = *static_cast<PipeWorker*>(worker);
     for (;;) {
-        WaitForSingleObject(request_ready, INFINITE);
-        PipeRequest& r = *current_request;
-        DWORD k = 0;
-        const BOOL ok = r.write ? WriteFile(r.w, r.data, r.n, &k, nullptr)
-                                : ReadFile(r.w, r.data, r.n, &k, nullptr);
-        r.error = ok ? NO_ERROR : GetLastError();
-        r.k = k;
-        r.done.store(true);
-        SetEvent(request_done);
+        WaitForSingleObject(p.ready, INFINITE);
+        p.request();
+        SetEvent(p.done);
     }
 }
 
-void finish(PipeRequest& r) {
-    while (!r.done.load())
-        win32_wait(request_done, INFINITE);
+// Starts the thread once; false when it cannot be had (the caller then
+// makes the request itself).
+bool have_worker(PipeWorker& p) {
+    if (p.thread != nullptr) return true;
+    if (p.ready == nullptr) p.ready = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (p.done == nullptr) p.done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (p.ready && p.done)
+        p.thread = CreateThread(nullptr, 64 * 1024, pipe_worker, &p,
+                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    return p.thread != nullptr;
 }
 
-// One request of a pipe, made while a break may come; false when the thread
-// cannot be had (the caller then makes the request itself).
-bool pipe_request(HANDLE w, bool write, uint8_t* data, DWORD n, DWORD& k, DWORD& error) {
-    if (!win32_break_armed.load()) return false;
-    if (pipe_thread == nullptr) {
-        request_ready = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        request_done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        if (request_ready && request_done)
-            pipe_thread = CreateThread(nullptr, 64 * 1024, pipe_worker, nullptr,
-                                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-        if (pipe_thread == nullptr) return false;
+// One read of a pipe, made while a break may come; false when the caller is
+// to make it itself.
+bool pipe_read(HANDLE w, uint8_t* buf, DWORD n, DWORD& k, DWORD& error) {
+    if (reading.w != nullptr && reading.w != w) return false;
+    for (;;) {
+        if (reading.w == nullptr) {
+            if (!win32_break_armed.load() || !have_worker(reader)) return false;
+            reading.w = w;
+            reading.asked = n;
+            reading.got = reading.used = 0;
+            reading.busy.store(true);
+            SetEvent(reader.ready);
+        }
+        if (reading.busy.load()) {
+            win32_wait(reader.done, INFINITE); // a vector may take the bytes meanwhile
+            continue;
+        }
+        if (reading.error == ERROR_OPERATION_ABORTED && reading.got == 0) {
+            reading.w = nullptr; // cancelled for a write: nothing was read
+            continue;
+        }
+        k = reading.got - reading.used < n ? reading.got - reading.used : n;
+        CopyMemory(buf, reading.data + reading.used, k);
+        reading.used += k;
+        error = NO_ERROR;
+        if (reading.used == reading.got) {
+            error = reading.error;
+            reading.w = nullptr;
+        }
+        return true;
     }
-    if (current_request != nullptr) {
-        // Of another handle, the request that waits must not hold this one
-        // up (it may wait for what this one writes): it is made directly.
-        if (current_request->w != w) return false;
-        finish(*current_request);
+}
+
+// One write of a pipe, made while a break may come; false when the caller is
+// to make it itself.
+bool pipe_write(HANDLE w, const uint8_t* data, DWORD n, DWORD& k, DWORD& error) {
+    if (current_write != nullptr) {
+        // Of another handle, the write that waits must not hold this one up
+        // (it may wait for what this one writes): it is made directly.
+        if (current_write->w != w) return false;
+        while (!current_write->done.load())
+            win32_wait(writer.done, INFINITE);
     }
-    if (write) {
-        CopyMemory(write_copy, data, n);
-        data = write_copy;
+    if (!win32_break_armed.load() || !have_worker(writer)) return false;
+    CopyMemory(write_copy, data, n);
+    PipeWrite r{w, write_copy, n, 0, NO_ERROR, {false}};
+    current_write = &r;
+    SetEvent(writer.ready);
+    while (!r.done.load()) {
+        // Windows: the read of this handle would hold the write up.
+        if (reading.w == w && reading.busy.load()) CancelSynchronousIo(reader.thread);
+        win32_wait(writer.done, reading.w == w && reading.busy.load() ? 10 : INFINITE);
     }
-    PipeRequest r{w, write, data, n, 0, NO_ERROR, {false}};
-    current_request = &r;
-    SetEvent(request_ready);
-    finish(r);
-    if (current_request == &r) current_request = nullptr;
+    if (current_write == &r) current_write = nullptr;
     k = r.k;
     error = r.error;
     return true;
@@ -148,8 +225,7 @@ bool pipe_request(HANDLE w, bool write, uint8_t* data, DWORD n, DWORD& k, DWORD&
 // One write request; false when it failed, with the error.
 bool write_once(HANDLE w, bool pipe, const uint8_t* buf, DWORD n, DWORD& k, DWORD& error) {
     k = 0;
-    if (pipe && pipe_request(w, true, const_cast<uint8_t*>(buf), n, k, error))
-        return error == NO_ERROR;
+    if (pipe && pipe_write(w, buf, n, k, error)) return error == NO_ERROR;
     if (WriteFile(w, buf, n, &k, nullptr)) return true;
     error = GetLastError();
     return false;
@@ -186,6 +262,15 @@ std::atomic<bool> pages_saved{false};
 std::atomic<UINT> original_input{0}, original_output{0};
 constexpr UINT run_page = 866;
 
+void use_run_pages() {
+    if (pages_saved.load()) return;
+    original_input.store(GetConsoleCP());
+    original_output.store(GetConsoleOutputCP());
+    pages_saved.store(true);
+    SetConsoleCP(run_page);
+    SetConsoleOutputCP(run_page);
+}
+
 } // namespace
 
 bool win32_handle(DosHandle h, HANDLE& out) {
@@ -216,7 +301,7 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
         DWORD r = 0;
         BOOL ok;
         DWORD error;
-        if (type == FILE_TYPE_PIPE && pipe_request(w, false, buf, n, r, error)) {
+        if (type == FILE_TYPE_PIPE && pipe_read(w, buf, n, r, error)) {
             ok = error == NO_ERROR;
         } else {
             WaitingRead waiting;
@@ -303,16 +388,20 @@ void dos_direct_out(uint8_t ch) {
     if (win32_handle(1, w)) WriteFile(w, &ch, 1, &k, nullptr);
 }
 
+void win32_closing(HANDLE w) {
+    // Bytes read ahead of it are dropped (a new handle may get its value);
+    // a read still in flight stays the reading thread's.
+    if (reading.w == w && !reading.busy.load()) reading.w = nullptr;
+}
+
 void win32_use_console_code_pages() {
     HANDLE in, out;
-    bool console =
-        (win32_handle(0, in) && is_console(in)) || (win32_handle(1, out) && is_console(out));
-    if (!console || pages_saved.load()) return;
-    original_input.store(GetConsoleCP());
-    original_output.store(GetConsoleOutputCP());
-    pages_saved.store(true);
-    SetConsoleCP(run_page);
-    SetConsoleOutputCP(run_page);
+    if ((win32_handle(0, in) && is_console(in)) || (win32_handle(1, out) && is_console(out)))
+        use_run_pages();
+}
+
+void win32_opened(HANDLE w) {
+    if (GetFileType(w) == FILE_TYPE_CHAR && is_console(w)) use_run_pages();
 }
 
 void win32_restore_console_code_pages() {

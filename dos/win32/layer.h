@@ -82,12 +82,16 @@ void win32_await_break();
 // when `object` is signalled.
 bool win32_wait(HANDLE object, DWORD ms);
 
+// Before a handle is closed: forgets what the layer holds of it.
+void win32_closing(HANDLE w);
+
 // The console's code pages: 866 for the run when a standard handle is a
-// console, and back to what they were on every way out (the control
-// handler's thread may be the one that puts them back). A page is put back
-// only if it is still 866: another program on the console may have put back
-// its own since.
-void win32_use_console_code_pages();
+// console, or from when a file opened by name (CON) is, and back to what
+// they were on every way out (the control handler's thread may be the one
+// that puts them back). A page is put back only if it is still 866: another
+// program on the console may have put back its own since.
+void win32_use_console_code_pages(); // for the standard handles, at the start
+void win32_opened(HANDLE w);         // for a file just opened by name
 void win32_restore_console_code_pages();
 
 // Installs the control handler and the exception handler (once, at start).

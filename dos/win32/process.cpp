@@ -1,6 +1,4 @@
 // Process start and exit, and where the image begins.
-#include <cstdlib>
-
 #include "dos/win32/layer.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase; // the image's first byte, set by the linker
@@ -24,20 +22,32 @@ void end_a_thread() {
     CloseHandle(first);
 }
 
-void restore_at_exit() {
+// ExitProcess runs the fiber-local storage callbacks of the thread that
+// calls it, after the C run-time's own ends, whatever the way out: a return
+// from main, exit(), _exit(), abort() and so an uncaught C++ exception or
+// std::terminate (the tests show each under Wine; Windows' process shutdown
+// does the same). The code pages go back there. Only TerminateProcess (a
+// kill) passes it by. (The image's TLS callbacks, the other such hook, are
+// not called at the end under Wine.)
+void WINAPI on_main_thread_end(void*) {
     win32_restore_console_code_pages();
 }
 
+void restore_at_end() {
+    const DWORD slot = FlsAlloc(on_main_thread_end);
+    if (slot != FLS_OUT_OF_INDEXES) FlsSetValue(slot, &win32_main_thread);
+}
+
 // Runs before main: the main thread as a real handle (the control handler
-// runs in another thread), a first thread's end, the event handlers, the console's code pages,
-// which a return from main or exit() puts back too.
+// runs in another thread), a first thread's end, the event handlers, the
+// console's code pages, and their restore at the end.
 __attribute__((constructor)) void start() {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
                     &win32_main_thread, 0, FALSE, DUPLICATE_SAME_ACCESS);
     end_a_thread();
     win32_install_event_handlers();
     win32_use_console_code_pages();
-    std::atexit(restore_at_exit);
+    restore_at_end();
 }
 
 } // namespace

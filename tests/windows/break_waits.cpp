@@ -1,7 +1,8 @@
 // Gets a Ctrl-C while it waits, or before, as the system hands one over (a
 // thread of its own at the routine that calls the control handlers):
 //
-//   break_waits read     the Ctrl-C comes while it reads a line
+//   break_waits read     the Ctrl-C comes while it reads a line, after a
+//                        prompt that waits in the buffer
 //   break_waits write    the Ctrl-C comes while it writes 2 MiB
 //   break_waits before   the Ctrl-C comes first; then it writes 4 lines
 //   break_waits lines    the Ctrl-C comes first; then it reads a number n
@@ -9,6 +10,10 @@
 //   break_waits returns  a break vector of its own, which writes "break" to
 //                        standard error and returns, takes the Ctrl-C that
 //                        comes while it reads a number; then it writes it
+//   break_waits asks     the same, with a vector that also reads a number
+//                        (and writes "read" to standard error when it has)
+//                        and writes "vector N"; the number read after it is
+//                        written as "main N"
 #include <windows.h>
 
 #include <cstring>
@@ -35,10 +40,27 @@ void ctrl_c(bool wait) {
 const uint8_t text[] = "\x3F"
                        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.";
 
+void say(const uint8_t* s, uint16_t n) {
+    uint16_t written = 0;
+    dos_write(2, s, n, written);
+}
+
 void on_break() {
     static const uint8_t said[] = {'b', 'r', 'e', 'a', 'k', '\r', '\n'};
-    uint16_t written = 0;
-    dos_write(2, said, sizeof said, written);
+    say(said, sizeof said);
+}
+
+// Asks for a number on standard input, as a program's break vector might.
+void on_break_asks() {
+    on_break();
+    const int32_t n = text_read_int(ConsoleIn);
+    text_read_ln(ConsoleIn);
+    static const uint8_t read[] = {'r', 'e', 'a', 'd', '\r', '\n'};
+    say(read, sizeof read);
+    static const uint8_t vector[] = "\x07vector ";
+    text_write_str(ConsoleOut, vector, 0);
+    text_write_int(ConsoleOut, n, 0);
+    text_write_ln(ConsoleOut);
 }
 
 } // namespace
@@ -47,6 +69,8 @@ int main(int argc, char** argv) {
     rt_start();
     const char* mode = argc > 1 ? argv[1] : "";
     if (std::strcmp(mode, "read") == 0) {
+        static const uint8_t prompt[] = "\x07prompt>";
+        text_write_str(ConsoleOut, prompt, 0);
         ctrl_c(false);
         text_read_ln(ConsoleIn);
     } else if (std::strcmp(mode, "write") == 0) {
@@ -63,13 +87,16 @@ int main(int argc, char** argv) {
         text_read_ln(ConsoleIn);
         for (int32_t i = 0; i < n; ++i)
             text_write_str(ConsoleOut, text, 0), text_write_ln(ConsoleOut);
-    } else if (std::strcmp(mode, "returns") == 0) {
+    } else if (std::strcmp(mode, "returns") == 0 || std::strcmp(mode, "asks") == 0) {
+        const bool asks = mode[0] == 'a';
         DosVectors v;
         dos_get_vectors(v);
-        v.break_key = on_break;
+        v.break_key = asks ? on_break_asks : on_break;
         dos_set_vectors(v);
         ctrl_c(false);
         const int32_t n = text_read_int(ConsoleIn);
+        static const uint8_t main_said[] = "\x05main ";
+        if (asks) text_write_str(ConsoleOut, main_said, 0);
         text_write_int(ConsoleOut, n, 0);
         text_write_ln(ConsoleOut);
     } else {

@@ -2,10 +2,12 @@
 // shows the console's code pages before and after it runs, and its exit
 // code:
 //
-//   console_pages PROGRAM INPUT-FILE [write-only]
+//   console_pages PROGRAM INPUT-FILE [write-only | nul]
 //
 // With write-only, the program's standard output is the console opened for
-// writing alone (as CreateFile("CONOUT$", GENERIC_WRITE) gives it).
+// writing alone (as CreateFile("CONOUT$", GENERIC_WRITE) gives it); with
+// nul, it is NUL, and no standard handle of the program's is the console
+// but standard error.
 // Output lines: "before I O", then the program's, then "after I O" and
 // "exit N" (I and O the input and output code pages).
 #include <windows.h>
@@ -37,8 +39,9 @@ int main(int argc, char** argv) {
     start.hStdInput = input;
     start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     if (argc == 4)
-        start.hStdOutput = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inherit, OPEN_EXISTING, 0, nullptr);
+        start.hStdOutput =
+            CreateFileA(argv[3][0] == 'n' ? "NUL" : "CONOUT$", GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
     if (!CreateProcessA(argv[1], nullptr, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,

@@ -117,26 +117,34 @@ class OnWinesConsole(unittest.TestCase):
 
     def test_code_pages_restored(self):
         # program, input, exit code, what the console shows of its run; and
-        # whether its standard output is the console opened for writing alone
+        # its standard output: the console, the console opened for writing
+        # alone, or NUL
         windows = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "windows")
         divide = os.path.join(windows, "divide_overflow.exe")
         child = os.path.join(windows, "pages_child.exe")
+        con = os.path.join(windows, "con_write.exe")
         cases = [
-            (self.binary, b"3700\r\n\r\n", 0, "Прошло 1 часов и 61 минут", False),
-            (self.binary, b"3700\r\n\r\n", 0, "Прошло 1 часов и 61 минут", True),
-            (self.binary, b"abc\r\n", 106, "Введите число секунд k=Runtime error 106 at ", False),
-            (divide, b"1 0\r\n", 200, "Runtime error 200 at ", False),
-            (child, b"return\r\n", 0, "ready", False),  # a return from main
-            (child, b"exit\r\n", 3, "ready", False),  # exit()
-            (os.path.join(windows, "con_write.exe"), b"", 0, "Прошло\r\n", False),
+            (self.binary, b"3700\r\n\r\n", 0, "Прошло 1 часов и 61 минут", None),
+            (self.binary, b"3700\r\n\r\n", 0, "Прошло 1 часов и 61 минут", "write-only"),
+            (self.binary, b"abc\r\n", 106, "Введите число секунд k=Runtime error 106 at ", None),
+            (divide, b"1 0\r\n", 200, "Runtime error 200 at ", None),
+            (child, b"return\r\n", 0, "ready", None),  # a return from main
+            (child, b"exit\r\n", 3, "ready", None),  # exit()
+            (child, b"_exit\r\n", 4, "ready", None),
+            (child, b"abort\r\n", 3, "ready", None),
+            (child, b"throw\r\n", 3, "ready", None),  # an uncaught exception
+            (child, b"terminate\r\n", 3, "ready", None),
+            (con, b"", 0, "Прошло\r\n", None),
+            (con, b"append\r\n", 0, "Прошло\r\n", None),
+            (con, b"", 0, "Прошло\r\n", "nul"),  # CON is the one console handle
         ]
-        for program, stdin, code, shown, write_only in cases:
-            with self.subTest(program=os.path.basename(program), stdin=stdin, write_only=write_only), \
+        for program, stdin, code, shown, stdout in cases:
+            with self.subTest(program=os.path.basename(program), stdin=stdin, stdout=stdout), \
                     tempfile.NamedTemporaryFile() as f:
                 f.write(stdin)
                 f.flush()
                 argv = [os.path.join(windows, "console_pages.exe"), "Z:" + program, "Z:" + f.name]
-                with Console(argv + ["write-only"] * write_only) as c:
+                with Console(argv + [stdout] * (stdout is not None)) as c:
                     self.assertEqual(0, c.finish())
                 text = c.text()
                 self.assertTrue(text.startswith("before 437 437\r\n"), text)

@@ -41,11 +41,12 @@ class Breaks(unittest.TestCase):
         return subprocess.Popen([binary("break_waits"), mode], stderr=subprocess.PIPE, **kw)
 
     def test_a_ctrl_c_while_a_read_waits_on_a_pipe(self):
-        # The pipe stays open and empty: only the break can end the read.
+        # The pipe stays open and empty: only the break can end the read;
+        # the prompt that waited in the buffer is written at the end.
         p = self.start("read", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         try:
             self.assertEqual(255, p.wait(timeout=TIMEOUT))
-            self.assertEqual(b"", p.stdout.read())
+            self.assertEqual(b"prompt>", p.stdout.read())
         finally:
             p.kill()
             p.stdin.close()
@@ -66,22 +67,43 @@ class Breaks(unittest.TestCase):
             p.stderr.close()
 
     def test_a_break_vector_that_returns(self):
-        # It writes to another pipe while the read waits, and the read goes
-        # on: the number typed after the break is read.
-        p = self.start("returns", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        timer = threading.Timer(TIMEOUT, p.kill)  # a read that never ends fails the test
-        timer.start()
-        try:
-            self.assertEqual(b"break\r\n", p.stderr.read(7))
-            p.stdin.write(b"42\r\n")
-            p.stdin.close()
-            self.assertEqual(b"42\r\n", p.stdout.read())
-            self.assertEqual(0, p.wait(timeout=TIMEOUT))
-        finally:
-            timer.cancel()
-            p.kill()
-            p.stdout.close()
-            p.stderr.close()
+        # mode, what is written to its input (each with what standard error
+        # shows when it is read), what standard output holds at the end.
+        # returns: the vector writes to another pipe while the read waits,
+        # and the read goes on with the number sent after the break. asks:
+        # the vector reads the same pipe; the interrupted read's bytes go to
+        # it, and the main read gets what comes after.
+        cases = [
+            ("returns", [(b"42\r\n", b"")], b"42\r\n"),
+            ("asks", [(b"11\r\n", b"read\r\n"), (b"22\r\n", b"")], b"vector 11\r\nmain 22\r\n"),
+        ]
+        for mode, sent, out in cases:
+            with self.subTest(mode=mode):
+                p = self.start(mode, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                timer = threading.Timer(TIMEOUT, p.kill)  # a read that never ends fails the test
+                timer.start()
+                try:
+                    self.assertEqual(b"break\r\n", p.stderr.read(7))
+                    for data, said in sent:
+                        p.stdin.write(data)
+                        p.stdin.flush()
+                        self.assertEqual(said, p.stderr.read(len(said)))
+                    p.stdin.close()
+                    self.assertEqual(out, p.stdout.read())
+                    self.assertEqual(0, p.wait(timeout=TIMEOUT))
+                finally:
+                    timer.cancel()
+                    p.kill()
+                    p.stdout.close()
+                    p.stderr.close()
+
+    def test_a_ctrl_c_while_a_read_waits_on_the_pipe_of_standard_output(self):
+        # One duplex pipe handle for standard input and output, as a server
+        # passes a socket: the final write of the prompt does not wait for
+        # the read that the break interrupted.
+        p = subprocess.run([binary("pipe_modes"), "duplex", wine(binary("break_waits")), "read"],
+                           capture_output=True, timeout=TIMEOUT)
+        self.assertEqual((255, b"prompt>"), (p.returncode, p.stdout))
 
     def test_a_ctrl_c_before_a_write_that_fails(self):
         # The reader has gone: the break typed first ends the run, not the
