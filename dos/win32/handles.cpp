@@ -86,13 +86,16 @@ uint16_t write_failed(HANDLE w, DWORD error, bool& short_count) {
 // meanwhile cannot change them. A write that a break interrupted is still
 // the writing thread's: a write of the same handle waits for it, keeping the
 // order of the bytes; one of another handle is made directly. A write never
-// waits for a read, even of the same handle (one pipe handle for both
-// standard input and output): under Wine the two requests go on side by
-// side. Windows itself serialises the requests of a handle opened for
-// synchronous use; there a write waiting behind the pending read of the very
-// same handle would wait for data, so the reading thread's request is
-// cancelled (the pipe has handed it nothing yet; it is made again when next
-// asked for). Wine does not cancel it, and needs not.
+// waits for a read, even of the same pipe end (one pipe handle for both
+// standard input and output, as a server passes a socket): under Wine the
+// two requests go on side by side. Windows itself serialises the requests
+// on a pipe end opened for synchronous use (whichever of its handles makes
+// them); there the write would wait behind the pending read, for data that
+// may never come. So a write that still waits after 10 ms while a read is
+// pending cancels that read: a cancelled read has taken nothing from the
+// pipe, and is made again when its reader next asks. (A socket is opened
+// for overlapped use, and is not serialised.) A cancelled read is only ever
+// one that a break interrupted: no other read waits while a write is made.
 struct PipeRead {
     HANDLE w;               // of the read in flight or of the bytes that wait; null: none
     DWORD asked;            // as much as the read that started it asked for
@@ -212,9 +215,10 @@ bool pipe_write(HANDLE w, const uint8_t* data, DWORD n, DWORD& k, DWORD& error) 
     current_write = &r;
     SetEvent(writer.ready);
     while (!r.done.load()) {
-        // Windows: the read of this handle would hold the write up.
-        if (reading.w == w && reading.busy.load()) CancelSynchronousIo(reader.thread);
-        win32_wait(writer.done, reading.w == w && reading.busy.load() ? 10 : INFINITE);
+        // On Windows a pending read of the same pipe end may hold it up.
+        const bool read_waits = reading.busy.load();
+        if (!win32_wait(writer.done, read_waits ? 10 : INFINITE) && read_waits && !r.done.load())
+            CancelSynchronousIo(reader.thread);
     }
     if (current_write == &r) current_write = nullptr;
     k = r.k;

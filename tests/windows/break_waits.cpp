@@ -14,6 +14,8 @@
 //                        (and writes "read" to standard error when it has)
 //                        and writes "vector N"; the number read after it is
 //                        written as "main N"
+//   break_waits floods   the same as returns, with a vector that then
+//                        writes 2 MiB to standard output
 #include <windows.h>
 
 #include <cstring>
@@ -63,6 +65,13 @@ void on_break_asks() {
     text_write_ln(ConsoleOut);
 }
 
+// Writes more than a pipe holds while the read of standard input waits.
+void on_break_floods() {
+    on_break();
+    for (int i = 0; i < 32768; ++i) // 64 bytes a line
+        text_write_str(ConsoleOut, text, 0), text_write_ln(ConsoleOut);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -87,11 +96,12 @@ int main(int argc, char** argv) {
         text_read_ln(ConsoleIn);
         for (int32_t i = 0; i < n; ++i)
             text_write_str(ConsoleOut, text, 0), text_write_ln(ConsoleOut);
-    } else if (std::strcmp(mode, "returns") == 0 || std::strcmp(mode, "asks") == 0) {
+    } else if (std::strcmp(mode, "returns") == 0 || std::strcmp(mode, "asks") == 0 ||
+               std::strcmp(mode, "floods") == 0) {
         const bool asks = mode[0] == 'a';
         DosVectors v;
         dos_get_vectors(v);
-        v.break_key = asks ? on_break_asks : on_break;
+        v.break_key = asks ? on_break_asks : mode[0] == 'f' ? on_break_floods : on_break;
         dos_set_vectors(v);
         ctrl_c(false);
         const int32_t n = text_read_int(ConsoleIn);

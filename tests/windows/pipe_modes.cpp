@@ -6,6 +6,8 @@
 //   pipe_modes nowait-in PROGRAM standard input a pipe that does not wait
 //                                (PIPE_NOWAIT): the input comes after a
 //                                pause, in two parts
+//   pipe_modes late-in PROGRAM   the same with a pipe that waits, and a
+//                                longer pause
 //   pipe_modes nowait-out PROGRAM standard output a pipe that does not
 //                                wait, of 4 KiB, read after a pause
 //   pipe_modes duplex PROGRAM ARG standard input and output one handle of a
@@ -55,8 +57,10 @@ int main(int argc, char** argv) {
                                        : GENERIC_READ | FILE_WRITE_ATTRIBUTES,
                                 0, &inherit, OPEN_EXISTING, 0, nullptr);
     if (client == INVALID_HANDLE_VALUE) return 4;
-    DWORD client_mode =
-        message ? PIPE_READMODE_MESSAGE | PIPE_WAIT : PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    const bool late = std::strcmp(mode, "late-in") == 0;
+    DWORD client_mode = message ? PIPE_READMODE_MESSAGE | PIPE_WAIT
+                        : late  ? PIPE_READMODE_BYTE | PIPE_WAIT
+                                : PIPE_READMODE_BYTE | PIPE_NOWAIT;
     if (!duplex && !SetNamedPipeHandleState(client, &client_mode, nullptr, nullptr)) return 5;
     char command[1024] = "";
     for (int i = 2; i < argc; ++i) {
@@ -92,7 +96,7 @@ int main(int argc, char** argv) {
         if (message) {
             WriteFile(server, data, n, &k, nullptr);
         } else {
-            Sleep(500);
+            Sleep(late ? 1500 : 500);
             WriteFile(server, data, n / 2, &k, nullptr);
             Sleep(300);
             WriteFile(server, data + n / 2, n - n / 2, &k, nullptr);

@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
@@ -96,6 +97,24 @@ class Breaks(unittest.TestCase):
                     p.kill()
                     p.stdout.close()
                     p.stderr.close()
+
+    def test_a_write_that_waits_while_a_read_waits(self):
+        # The vector writes more than the pipe of standard output holds
+        # while the read of standard input (a Windows pipe, whose read can
+        # be cancelled) waits: the write cancels the read, as Windows needs
+        # when both are one pipe end, and the read is made again and gets
+        # the number that comes after.
+        p = subprocess.Popen([binary("pipe_modes"), "late-in", wine(binary("break_waits")), "floods"],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            p.stdin.write(b"42\r\n")
+            p.stdin.close()
+            time.sleep(1)  # the pipe of standard output fills, and the write waits
+            self.assertEqual(LINE * 32768 + b"42\r\n", p.stdout.read())
+            self.assertEqual(0, p.wait(timeout=TIMEOUT))
+        finally:
+            p.kill()
+            p.stdout.close()
 
     def test_a_ctrl_c_while_a_read_waits_on_the_pipe_of_standard_output(self):
         # One duplex pipe handle for standard input and output, as a server
