@@ -36,6 +36,17 @@ find_tool() {
 wine=$(find_tool wine64 wine)
 server=$(find_tool wineserver64 wineserver)
 
+# Wine's loader (built without the preloader) sits at a fixed address below
+# the page Wine maps for every process at 0x7ffe0000, and the kernel starts
+# its heap at a random place up to 1 GiB above it. Now and then (about one
+# start in 30,000) the heap covers that page: Wine then fails to start the
+# program, with exit code 1, and says why only on its error channel, which
+# WINEDEBUG=-all silences. Wine and its server run without address
+# randomisation, where the heap follows the loader, unless the system
+# refuses that (then the rare failure remains).
+no_aslr=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
+
 if [ "${1:-}" = --stop ]; then
   "$server" -k 2>/dev/null || true
   exit 0
@@ -47,10 +58,10 @@ ensure_server() {
   {
     flock 9
     if ! "$server" -k0 2>/dev/null; then
-      "$server" -p120 </dev/null >/dev/null 2>&1 9>&- || true
+      "${no_aslr[@]}" "$server" -p120 </dev/null >/dev/null 2>&1 9>&- || true
       # The first start makes the prefix; later ones start its services.
       # Neither may keep the lock (fd 9) or the caller's handles.
-      "$wine" wineboot.exe </dev/null >/dev/null 2>&1 9>&- || true
+      "${no_aslr[@]}" "$wine" wineboot.exe </dev/null >/dev/null 2>&1 9>&- || true
     fi
   } 9>"$WINEPREFIX.lock"
 }
@@ -59,11 +70,11 @@ mkdir -p "$WINEPREFIX"
 if [ "${1:-}" = --start ]; then
   for attempt in 1 2 3; do
     ensure_server
-    if "$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1; then exit 0; fi
+    if "${no_aslr[@]}" "$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1; then exit 0; fi
     sleep 1
   done
   echo "wine-run.sh: Wine does not start programs in $WINEPREFIX" >&2
   exit 1
 fi
 ensure_server
-exec "$wine" "$@"
+exec "${no_aslr[@]}" "$wine" "$@"
