@@ -15,24 +15,20 @@ static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE binar
 
 namespace real6_detail {
 
-inline constexpr uint64_t double_fraction = (uint64_t{1} << 52) - 1;
-
 // The bits of a Real6 result from the bits of a double: rounded to 40
 // significant bits, a tie to even; overflow_outcome for a NaN, an infinity and
 // a magnitude that rounds above the largest Real6; 0 for one that rounds below
 // 2^-128, subnormals and both zeros included.
 constexpr Outcome bits_of_double(uint64_t d) {
-    const uint64_t sign = d >> 63 != 0 ? sign_mask : 0;
-    const int32_t field = static_cast<int32_t>(d >> 52 & 0x7FF);
+    const uint64_t sign = d >> 16 & sign_mask;
     // 1.f * 2^(field - 1023) = 1.f * 2^(E - 129): E = field - 894. The 52
     // fraction bits keep their top 39; the 13 below decide the rounding:
     // adding 0xFFF and the kept part's lowest bit carries into bit 13 exactly
-    // above half, and at half when that bit is 1. A carry out of the 39 bits
-    // leaves them 0 and adds one to E.
-    const uint64_t fraction = d & double_fraction;
-    const uint64_t kept = fraction >> 13;
-    const uint64_t rounded = kept + (((fraction & 0x1FFF) + (kept & 1) + 0xFFF) >> 13);
-    const int32_t e = field - 894 + static_cast<int32_t>(rounded >> 39);
+    // above half, and at half when that bit is 1. Done on the magnitude whole,
+    // a carry out of the 39 bits leaves them 0 and adds one to the field.
+    const uint64_t magnitude = d & ~(uint64_t{1} << 63);
+    const uint64_t rounded = (magnitude + 0xFFF + (magnitude >> 13 & 1)) >> 13;
+    const int32_t e = static_cast<int32_t>(rounded >> 39) - 894;
     // Infinities and NaNs (field 0x7FF) land above 255 too, and zeros and
     // subnormals (field 0) below 1.
     if (static_cast<uint32_t>(e - 1) < 255)
