@@ -10,8 +10,8 @@ DWORD WINAPI no_work(void*) {
 }
 
 // Wine loads what ending a thread needs (libgcc_s) when the first thread
-// ends. Were that the control handler's thread or the one that reads and
-// writes pipes, ending as the process ends (after a break), the load would
+// ends. Were that the control handler's thread or one of those that read
+// and write pipes, ending as the process ends (after a break), the load would
 // race with the process's end, which then now and then fails: exit code 1
 // and nothing written, or killed by SIGKILL. A thread that ends at once, at
 // the start, has it loaded.

@@ -16,6 +16,8 @@
 //                        written as "main N"
 //   break_waits floods   the same as returns, with a vector that then
 //                        writes 2 MiB to standard output
+//   break_waits nibbles  the same as asks, with a vector that reads one
+//                        byte, a digit, of standard input itself
 #include <windows.h>
 
 #include <cstring>
@@ -65,6 +67,20 @@ void on_break_asks() {
     text_write_ln(ConsoleOut);
 }
 
+// Reads one byte of standard input, a digit, and says which.
+void on_break_nibbles() {
+    on_break();
+    uint8_t digit = 0;
+    uint16_t got = 0;
+    dos_read(0, &digit, 1, got);
+    static const uint8_t read[] = {'r', 'e', 'a', 'd', '\r', '\n'};
+    say(read, sizeof read);
+    static const uint8_t vector[] = "\x07vector ";
+    text_write_str(ConsoleOut, vector, 0);
+    text_write_int(ConsoleOut, digit - '0', 0);
+    text_write_ln(ConsoleOut);
+}
+
 // Writes more than a pipe holds while the read of standard input waits.
 void on_break_floods() {
     on_break();
@@ -97,11 +113,14 @@ int main(int argc, char** argv) {
         for (int32_t i = 0; i < n; ++i)
             text_write_str(ConsoleOut, text, 0), text_write_ln(ConsoleOut);
     } else if (std::strcmp(mode, "returns") == 0 || std::strcmp(mode, "asks") == 0 ||
-               std::strcmp(mode, "floods") == 0) {
-        const bool asks = mode[0] == 'a';
+               std::strcmp(mode, "floods") == 0 || std::strcmp(mode, "nibbles") == 0) {
+        const bool asks = mode[0] == 'a' || mode[0] == 'n';
         DosVectors v;
         dos_get_vectors(v);
-        v.break_key = asks ? on_break_asks : mode[0] == 'f' ? on_break_floods : on_break;
+        v.break_key = mode[0] == 'a'   ? on_break_asks
+                      : mode[0] == 'n' ? on_break_nibbles
+                      : mode[0] == 'f' ? on_break_floods
+                                       : on_break;
         dos_set_vectors(v);
         ctrl_c(false);
         const int32_t n = text_read_int(ConsoleIn);

@@ -73,10 +73,12 @@ class Breaks(unittest.TestCase):
         # returns: the vector writes to another pipe while the read waits,
         # and the read goes on with the number sent after the break. asks:
         # the vector reads the same pipe; the interrupted read's bytes go to
-        # it, and the main read gets what comes after.
+        # it, and the main read gets what comes after. nibbles: the vector
+        # reads one byte of them, and the main read gets the rest.
         cases = [
             ("returns", [(b"42\r\n", b"")], b"42\r\n"),
             ("asks", [(b"11\r\n", b"read\r\n"), (b"22\r\n", b"")], b"vector 11\r\nmain 22\r\n"),
+            ("nibbles", [(b"12\r\n", b"read\r\n"), (b"34\r\n", b"")], b"vector 1\r\nmain 2\r\n"),
         ]
         for mode, sent, out in cases:
             with self.subTest(mode=mode):
