@@ -85,7 +85,9 @@
       } else if (ch === '\x7f' || ch === '\b') {
         if (c.line.length) {
           c.line.pop();
-          term.write('\b \b');
+          // Reverse wraparound for the erase only: at the start of a wrapped
+          // row the cursor goes back to the end of the row above.
+          term.write('\x1b[?45h\b \b\x1b[?45l');
         }
       } else if (ch === '\x03') {
         term.write('^C\r\n');

@@ -157,13 +157,22 @@ await check('a malformed number: 106 and its report, as under Node', async (page
   assert.ok((await screenText(page)).includes(report));
 });
 
-await check('Backspace takes back a character before the line goes', async (page) => {
-  await open(page, 'elapsed');
-  await page.keyboard.type('37x');
-  await page.keyboard.press('Backspace');
-  await typeLine(page, '00');
-  await waitScreen(page, 'Прошло 1 часов и 61 минут');
-});
+// What Backspace takes back goes from the screen too, across the end of a
+// wrapped row as well (the typed line is longer than the screen is wide).
+for (const [width, typed, back] of [[800, '37x', 1], [800, '37' + '9'.repeat(100), 100], [360, '37' + '9'.repeat(60), 60]]) {
+  await check(`Backspace takes back ${back} characters before the line goes, ${width} px wide`, async (page) => {
+    await page.setViewportSize({ width, height: 640 });
+    await open(page, 'elapsed');
+    await page.keyboard.type(typed);
+    for (let k = 0; k < back; k++) await page.keyboard.press('Backspace');
+    await page.keyboard.type('00');
+    await waitScreen(page, 'k=3700');
+    const screen = (await screenText(page)).replace(/ +$/gm, '').trimEnd(); // the erase leaves blanks
+    assert.ok(screen.endsWith('k=3700') && !/[9x]/.test(screen), screen);
+    await page.keyboard.press('Enter');
+    await waitScreen(page, 'Прошло 1 часов и 61 минут');
+  });
+}
 
 for (const [program, before] of [['elapsed', []], ['elapsed', ['3700']], ['circle', ['3', '4']], ['scholarship', []]]) {
   await check(`${program}: Ctrl-C after ${before.length} lines ends with 255`, async (page) => {
@@ -208,10 +217,12 @@ await check('a pasted line, then run again', async (page) => {
 });
 
 await check('a phone\'s width', async (page) => {
-  await page.setViewportSize({ width: 360, height: 640 });
-  await open(page, 'circle');
-  const wide = await page.evaluate(() => document.documentElement.scrollWidth);
-  assert.ok(wide <= 360, `the page is ${wide} px wide`);
+  for (const width of [160, 360]) { // the page fits, its program picker too
+    await page.setViewportSize({ width, height: 640 });
+    await open(page, 'circle');
+    const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+    assert.ok(wide <= width, `the page is ${wide} px wide in ${width}`);
+  }
   for (const line of DIALOGUES.circle) await typeLine(page, line);
   assert.equal((await waitEnd(page)).code, '0');
   await page.screenshot({ path: path.join(build, 'circle-phone.png') });
