@@ -8,7 +8,6 @@
 //
 // The host itself (web/host.js) is the page's too; this file is its Node side.
 import fs from 'node:fs';
-import path from 'node:path';
 import tty from 'node:tty';
 import { createRequire } from 'node:module';
 
@@ -33,8 +32,9 @@ const sleep = new Int32Array(new SharedArrayBuffer(4));
 const pause = (ms) => Atomics.wait(sleep, 0, 0, ms);
 
 // The descriptors the module sees: 0 to 2 this process's own, 3 the working
-// directory and 4 the root (for absolute names), then named files (with a
-// position of their own: Node has no lseek).
+// directory under its absolute name (where the module starts: relative names
+// are resolved there) and 4 the root, then named files (with a position of
+// their own: Node has no lseek).
 const table = new Map();
 for (const fd of [0, 1, 2]) {
   try {
@@ -44,7 +44,7 @@ for (const fd of [0, 1, 2]) {
     // closed: the module finds no handle
   }
 }
-table.set(3, { preopen: '.', dir: process.cwd() });
+table.set(3, { preopen: process.cwd(), dir: process.cwd() });
 table.set(4, { preopen: '/', dir: '/' });
 
 function entry(fd) {
@@ -96,6 +96,76 @@ function readSyncOnce(d, n) {
       return errnoOf(e);
     }
   }
+}
+
+// A pipe or FIFO waits in the event loop too, so that a signal comes through
+// while the program waits for its data or for room: it is read and written
+// through a description of its own (/proc/self/fd/N opened anew), non-blocking
+// without changing the shared one, tried again every few milliseconds while
+// it would wait. Where that cannot be opened (a socket), it blocks.
+function ownPipe(d, write) {
+  const key = write ? 'pipeOut' : 'pipeIn';
+  if (d[key] === undefined) {
+    d[key] = null;
+    try {
+      if (fs.fstatSync(d.node).isFIFO()) {
+        const c = fs.constants;
+        d[key] = fs.openSync(`/proc/self/fd/${d.node}`, (write ? c.O_WRONLY : c.O_RDONLY) | c.O_NONBLOCK);
+      }
+    } catch {
+      // blocks as before
+    }
+  }
+  return d[key];
+}
+
+let waiting = null; // {cancelled, write} of the call that waits in the loop
+const retry = 3;    // ms between tries
+
+// `attempt` tried again in the event loop until it gives a result (not
+// null); a wait that the break key ends (io.cancel) tries no more.
+function retried(attempt, write) {
+  const w = (waiting = { cancelled: false, write });
+  return new Promise((resolve) => {
+    const again = () => {
+      if (w.cancelled) return;
+      const r = attempt();
+      if (r === null) { setTimeout(again, retry); return; }
+      waiting = null;
+      resolve(r);
+    };
+    setTimeout(again, retry);
+  });
+}
+
+function readPipe(fd, n) {
+  const buf = Buffer.alloc(n);
+  const once = () => {
+    try {
+      return new Uint8Array(buf.buffer, buf.byteOffset, fs.readSync(fd, buf, 0, n, null));
+    } catch (e) {
+      return e.code === 'EAGAIN' ? null : errnoOf(e);
+    }
+  };
+  const got = once();
+  return got !== null ? got : retried(once, false);
+}
+
+function writePipe(fd, data) {
+  let done = 0;
+  const more = () => { // null: it would wait; else the count, or {errno}
+    while (done < data.length) {
+      try {
+        done += fs.writeSync(fd, data, done, data.length - done);
+      } catch (e) {
+        if (e.code === 'EAGAIN') return null;
+        return done > 0 ? done : { errno: errnoOf(e) };
+      }
+    }
+    return done;
+  };
+  const r = more();
+  return r !== null ? r : retried(more, true);
 }
 
 // A terminal is read through Node's own terminal stream, in the event loop:
@@ -150,11 +220,14 @@ const io = {
     // takes a signal only between its callbacks, so a break typed while a
     // pipe's read waits is taken once the read returns.
     if (st.type === filetype.characterDevice && tty.isatty(d.node)) return readTerminal(d, n);
-    return readSyncOnce(d, n);
+    const pipe = d.standard ? ownPipe(d, false) : null;
+    return pipe !== null ? readPipe(pipe, n) : readSyncOnce(d, n);
   },
   write(fd, data) {
     const d = entry(fd);
     if (!d || !d.write) return { errno: errno.BADF };
+    const pipe = d.standard ? ownPipe(d, true) : null;
+    if (pipe !== null) return writePipe(pipe, data);
     let done = 0;
     while (done < data.length) {
       try {
@@ -220,7 +293,8 @@ const io = {
     if (of & oflags.directory) flags |= c.O_DIRECTORY;
     let node;
     try {
-      node = fs.openSync(path.resolve(dir.dir, name), flags, 0o666);
+      // The name's bytes go to the system as they are (a code page's too).
+      node = fs.openSync(Buffer.concat([Buffer.from(dir.dir + '/'), name]), flags, 0o666);
     } catch (e) {
       return { errno: errnoOf(e) };
     }
@@ -249,6 +323,10 @@ const io = {
     return d && d.preopen ? d.preopen : null;
   },
   onBreak(fn) { breakKey = fn; },
+  cancel() {
+    if (waiting) waiting.cancelled = true;
+    waiting = null;
+  },
   // No break vector: the process ends of the signal, as a native one would.
   unarmedBreak() { die(ending || 'SIGINT'); },
 };
@@ -266,6 +344,8 @@ for (const sig of ['SIGTERM', 'SIGHUP']) {
   process.on(sig, () => {
     if (ending) return;
     ending = sig;
+    // A write that waits for room ends at once: what is written stays so.
+    if (waiting && waiting.write) die(sig);
     if (breakKey) breakKey();
   });
 }
@@ -278,5 +358,7 @@ try {
   process.stderr.write(`wasm-run: ${e && e.stack ? e.stack : e}\n`);
   code = 134;
 }
+// A signal that came during the last read or write is taken before the end.
+await new Promise((resolve) => setImmediate(resolve));
 if (ending) die(ending);
 process.exit(code);

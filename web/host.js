@@ -6,16 +6,19 @@
 // ConsoleRtHost.run(bytes, io) runs one module to its end and resolves to its
 // exit code. `io` is the environment: the descriptors and what they are.
 //   io.stat(fd)            {type, rights, inheriting, flags} or a WASI errno
-//   io.read(fd, n)         Uint8Array, or a Promise of one; a read that the
-//                          break key ends resolves to null instead
-//   io.write(fd, bytes)    the count written, or {errno}
+//   io.read(fd, n)         Uint8Array, or a Promise of one
+//   io.write(fd, bytes)    the count written, or {errno}, or a Promise of either
+//   io.cancel()            (optional) the break key ended the Promise's wait:
+//                          it is to take or give nothing more
 //   io.seek(fd, offset, whence) / io.tell(fd) / io.truncate(fd, size)
-//   io.open(dirfd, path, oflags, rights, fdflags)  a new fd, or {errno}
+//   io.open(dirfd, path, oflags, rights, fdflags)  a new fd, or {errno}; the
+//                          path is the name's bytes (a Uint8Array), undecoded
 //   io.close(fd), io.renumber(from, to), io.preopen(fd) (a name or null)
 //   io.unarmedBreak()      the break key with no break vector installed
-// Errors come back as numbers (WASI errno values) or {errno}. A read that
-// waits returns its Promise; the module then unwinds (Asyncify), the host
-// waits, and the module rewinds into the same read, which then completes.
+// Errors come back as numbers (WASI errno values) or {errno}. A read or write
+// that waits returns its Promise; the module then unwinds (Asyncify), the host
+// waits, and the module rewinds into the same call, which then completes (with
+// EINTR if the break key ended the wait).
 //
 // Code locations are byte offsets in the module's code section, where its
 // DWARF line table counts from: `llvm-symbolizer --obj=NAME.wasm 0xL`, with
@@ -128,6 +131,25 @@
       return 0;
     }
 
+    function finishWrite(nwrittenPtr, r) {
+      if (r === null) return errno.INTR;
+      const e = fail(r && typeof r === 'object' ? r : null);
+      if (e !== null) return e;
+      view().setUint32(nwrittenPtr, r, true);
+      return 0;
+    }
+
+    // A read or write that waits: the module unwinds, and rewinds into the
+    // same call once `promise` gives its result (null if the break key ends
+    // the wait first).
+    function suspend(promise) {
+      pending = new Promise((resolve) => {
+        wake = () => resolve(null);
+        promise.then(resolve, (e) => resolve({ errno: e && e.errno ? e.errno : errno.IO }));
+      });
+      exp.asyncify_start_unwind(asyncData);
+    }
+
     const wasi = {
       fd_read(fd, iovs, count, nreadPtr) {
         const list = iovecs(iovs, count);
@@ -143,16 +165,18 @@
         }
         const got = io.read(fd, want);
         if (got && typeof got.then === 'function') {
-          pending = new Promise((resolve) => {
-            wake = () => resolve(null);
-            got.then(resolve, (e) => resolve({ errno: e && e.errno ? e.errno : errno.IO }));
-          });
-          exp.asyncify_start_unwind(asyncData);
+          suspend(got);
           return 0;
         }
         return finishRead(list, nreadPtr, got);
       },
       fd_write(fd, iovs, count, nwrittenPtr) {
+        if (exp.asyncify_get_state() === 2) { // rewinding into the write that waited
+          exp.asyncify_stop_rewind();
+          const got = resumed;
+          resumed = undefined;
+          return finishWrite(nwrittenPtr, got);
+        }
         const m = u8();
         const parts = iovecs(iovs, count).map(([ptr, len]) => m.slice(ptr, ptr + len));
         const total = parts.reduce((s, p) => s + p.length, 0);
@@ -160,10 +184,11 @@
         let at = 0;
         for (const p of parts) { data.set(p, at); at += p.length; }
         const r = io.write(fd, data);
-        const e = fail(r && typeof r === 'object' ? r : null);
-        if (e !== null) return e;
-        view().setUint32(nwrittenPtr, r, true);
-        return 0;
+        if (r && typeof r.then === 'function') {
+          suspend(r);
+          return 0;
+        }
+        return finishWrite(nwrittenPtr, r);
       },
       fd_fdstat_get(fd, ptr) {
         const st = io.stat(fd);
@@ -205,7 +230,7 @@
         return 0;
       },
       path_open(dirfd, _lookup, pathPtr, pathLen, of, base, _inheriting, ff, fdPtr) {
-        const path = new TextDecoder().decode(u8().subarray(pathPtr, pathPtr + pathLen));
+        const path = u8().slice(pathPtr, pathPtr + pathLen); // the name's bytes, as the program gave them
         const r = io.open(dirfd, path, of, base, ff);
         if (typeof r !== 'number' || r < 0) return fail(r) ?? errno.IO;
         view().setUint32(fdPtr, r, true);
@@ -245,7 +270,10 @@
     const breakKey = () => {
       if (!armed) { io.unarmedBreak(); return; }
       breaks++;
-      if (wake) wake();
+      if (wake) {
+        if (io.cancel) io.cancel(); // what the wait would still take stays for the next call
+        wake();
+      }
     };
     if (io.onBreak) io.onBreak(breakKey);
 

@@ -16,9 +16,26 @@ bool in_use(int fd) {
     return __wasi_fd_fdstat_get(static_cast<__wasi_fd_t>(fd), &st) != __WASI_ERRNO_BADF;
 }
 
+// The host's working directory: the directory it gives first (handle 3)
+// when it names it absolutely. Relative names are opened there; wasi-libc's
+// own working directory is `/`, where they would land otherwise.
+bool have_working_directory() {
+    static int known = -1;
+    if (known < 0) {
+        known = 0;
+        __wasi_prestat_t pre;
+        uint8_t first = 0;
+        if (__wasi_fd_prestat_get(3, &pre) == 0 && pre.tag == __WASI_PREOPENTYPE_DIR &&
+            pre.u.dir.pr_name_len > 0 && __wasi_fd_prestat_dir_name(3, &first, 1) == 0)
+            known = first == '/' ? 1 : 0;
+    }
+    return known == 1;
+}
+
 // WASI has no dup: a descriptor below 5 moves to the first free one above.
 uint16_t open_handle(const char* name, int flags, DosHandle& h) {
-    int fd = open(name, flags, 0666);
+    int fd = name[0] != '/' && have_working_directory() ? openat(3, name, flags, 0666)
+                                                        : open(name, flags, 0666);
     if (fd < 0) return dos_wasi::error_of(errno);
     if (fd < first_file_handle) {
         int to = first_file_handle;

@@ -150,7 +150,11 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
             written = static_cast<uint16_t>(written + r);
             continue;
         }
-        if (e == __WASI_ERRNO_INTR) continue;
+        // The host ends a waiting write with EINTR when the break key comes.
+        if (e == __WASI_ERRNO_INTR) {
+            take_break();
+            continue;
+        }
         if (e == 0) e = __WASI_ERRNO_NOSPC; // nothing taken: no room
         if (e == __WASI_ERRNO_IO) return critical(dos_fn_write, dos_device_write_fault);
         if (e == __WASI_ERRNO_NOSPC || e == __WASI_ERRNO_FBIG || e == __WASI_ERRNO_DQUOT ||

@@ -14,9 +14,15 @@ The environment names the build (CONSOLE_RT_BIN), the host build
 llvm-addr2line (see web/CMakeLists.txt).
 """
 
+import fcntl
 import os
+import signal
+import struct
+import subprocess
 import sys
 import tempfile
+import termios
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -27,7 +33,7 @@ import test_circle  # noqa: E402
 import test_dosbox  # noqa: E402
 import test_elapsed  # noqa: E402
 import test_scholarship  # noqa: E402
-from progtest import parse_report, run, source_line  # noqa: E402
+from progtest import _child_setup, parse_report, run, source_line  # noqa: E402
 
 BIN = os.path.abspath(os.environ.get("CONSOLE_RT_BIN", "") or "/nonexistent")
 HOST_BIN = os.path.abspath(os.environ.get("CONSOLE_RT_HOST_BIN", "") or "/nonexistent")
@@ -68,6 +74,12 @@ def require_module(name):
 
 # The programs' own tests find the modules where the web preset puts them.
 progtest.require_program = require_module
+# The runner waits for a pipe's data or room in Node's event loop: asleep in
+# epoll_wait between its tries.
+progtest.POLLS += ("epoll_wait", "epoll_pwait")
+if progtest.SYSCALLS is not None:
+    progtest.SYSCALLS.update({"x86_64": {"epoll_wait": 232, "epoll_pwait": 281},
+                              "aarch64": {"epoll_pwait": 22}}.get(os.uname().machine, {}))
 
 
 def program_suite(program):
@@ -156,11 +168,95 @@ class SameAsHost(unittest.TestCase):
                     at.add(report.location)
         self.assertEqual(1, len(at), f"one division, one location: {at}")
 
+def until(condition, what):
+    deadline = time.monotonic() + 20
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"no {what} in 20 s")
+        time.sleep(0.01)
+
+
+def pipe_full(fd):
+    size = fcntl.fcntl(fd, 1032)  # F_GETPIPE_SZ
+    held = struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+    return held > size - 8192  # within the last pages: no room for the next write
+
+
+def waits_on_stdin(pid, module):
+    """A native process asleep in its read (or poll); the runner waiting in
+    Node's event loop, its standard input's pipe opened anew for that."""
+    if not module:
+        with open(f"/proc/{pid}/wchan") as f:
+            return f.read() in ("pipe_read", "do_sys_poll", "do_select")
+    fds = os.listdir(f"/proc/{pid}/fd")
+    stdin = os.readlink(f"/proc/{pid}/fd/0")
+    return sum(os.readlink(f"/proc/{pid}/fd/{fd}") == stdin for fd in fds if os.path.exists(f"/proc/{pid}/fd/{fd}")) > 1
+
+
+class SignalsAtWaits(unittest.TestCase):
+    """A signal while the module waits for a pipe's data, or for room in a
+    full pipe, ends the run at once as it ends the host build's: the break
+    key with 255, SIGTERM and SIGHUP of the signal, the output written so far."""
+
+    SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+    def signalled_in_read(self, binary, sig):
+        # elapsed waits for its number: stdin a pipe that stays open, empty
+        p = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, preexec_fn=_child_setup())
+        try:
+            until(lambda: waits_on_stdin(p.pid, binary.endswith(".wasm")), "wait for standard input")
+            p.send_signal(sig)
+            return p.wait(timeout=20), p.stdout.read()
+        finally:
+            p.kill()
+            p.stdin.close()
+            p.stdout.close()
+
+    def signalled_in_write(self, binary, sig):
+        ours, theirs = os.pipe()
+        with tempfile.TemporaryFile() as i:
+            i.write(b"100000\r\n")
+            i.seek(0)
+            p = subprocess.Popen([binary], stdin=i, stdout=theirs, preexec_fn=_child_setup())
+        os.close(theirs)
+        try:
+            until(lambda: pipe_full(ours) or p.poll() is not None, "full pipe")
+            p.send_signal(sig)
+            return p.wait(timeout=20)
+        finally:
+            p.kill()
+            os.close(ours)
+
+    def test_each_signal_ends_a_read_and_a_write_that_wait(self):
+        for sig in self.SIGNALS:
+            with self.subTest(signal=sig.name, at="a pipe's read"):
+                want = self.signalled_in_read(host_path("programs/elapsed"), sig)
+                self.assertEqual(want, self.signalled_in_read(module_path("programs/elapsed"), sig))
+            with self.subTest(signal=sig.name, at="a write to a full pipe"):
+                want = self.signalled_in_write(host_path("tests/long_output"), sig)
+                self.assertEqual(want, self.signalled_in_write(module_path("tests/long_output"), sig))
+
+
+class NamedFiles(unittest.TestCase):
+    def test_a_relative_name_lands_in_the_working_directory_as_its_bytes(self):
+        # named_files creates the file its input names, appends and reads it back
+        for name in (b"f1.txt", "Имя.txt".encode("cp866"), b"sub/f2.txt"):
+            with self.subTest(name=name):
+                runs = []
+                for binary in (host_path("tests/named_files"), module_path("tests/named_files")):
+                    with tempfile.TemporaryDirectory() as folder:
+                        os.mkdir(os.path.join(folder, "sub"))
+                        p = subprocess.run([binary], input=name + b"\r\n", cwd=folder, capture_output=True)
+                        with open(os.path.join(os.fsencode(folder), name), "rb") as f:
+                            runs.append((p.returncode, parse_report(p.stdout)[0], f.read()))
+                self.assertEqual(runs[0], runs[1])
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in (*MODULES, "same-as-host"):
         sys.exit(f"usage: {sys.argv[0]} {{{','.join(MODULES)},same-as-host}} [unittest options]")
     which = sys.argv.pop(1)
     if which == "same-as-host":
-        unittest.main(argv=[sys.argv[0], "SameAsHost"] + sys.argv[1:])
+        unittest.main(argv=[sys.argv[0], "SameAsHost", "SignalsAtWaits", "NamedFiles"] + sys.argv[1:])
     result = unittest.TextTestRunner(verbosity=1).run(program_suite(which))
     sys.exit(0 if result.wasSuccessful() else 1)
