@@ -108,7 +108,10 @@ function ownPipe(d, write) {
   if (d[key] === undefined) {
     d[key] = null;
     try {
-      if (fs.fstatSync(d.node).isFIFO()) {
+      // Only in the direction the shared description allows.
+      const flags = /^flags:\s*([0-7]+)/m.exec(fs.readFileSync(`/proc/self/fdinfo/${d.node}`, 'latin1'));
+      const mode = flags ? parseInt(flags[1], 8) & 3 : -1;
+      if (fs.fstatSync(d.node).isFIFO() && (mode === 2 || mode === (write ? 1 : 0))) {
         const c = fs.constants;
         d[key] = fs.openSync(`/proc/self/fd/${d.node}`, (write ? c.O_WRONLY : c.O_RDONLY) | c.O_NONBLOCK);
       }
