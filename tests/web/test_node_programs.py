@@ -188,9 +188,13 @@ def waits_on_stdin(pid, module):
     if not module:
         with open(f"/proc/{pid}/wchan") as f:
             return f.read() in ("pipe_read", "do_sys_poll", "do_select")
-    fds = os.listdir(f"/proc/{pid}/fd")
-    stdin = os.readlink(f"/proc/{pid}/fd/0")
-    return sum(os.readlink(f"/proc/{pid}/fd/{fd}") == stdin for fd in fds if os.path.exists(f"/proc/{pid}/fd/{fd}")) > 1
+    targets = []
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            targets.append(os.readlink(f"/proc/{pid}/fd/{fd}"))
+        except OSError:
+            pass  # closed as we looked
+    return targets.count(os.readlink(f"/proc/{pid}/fd/0")) > 1
 
 
 class SignalsAtWaits(unittest.TestCase):
