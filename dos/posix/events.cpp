@@ -32,24 +32,11 @@ struct SavedSignals {
 SavedSignals original{};
 sigset_t held{}; // the ones of held_signals taken over now
 
-// A FIFO being opened waits inside open() for its other end, where a signal
-// can only be handled, not acted on. While such an open runs, the handler
-// opens that other end itself (read-write, which never waits), so that the
-// open returns, also one that has not reached the kernel yet; the request
-// then sees the event.
-const char* volatile fifo_opening = nullptr;
-volatile int fifo_other_end = -1;
-
 void on_held_signal(int sig) {
     if (sig == SIGINT)
         break_pending = 1;
     else
         ending_signal = sig;
-    if (fifo_opening != nullptr && fifo_other_end < 0) {
-        int e = errno;
-        fifo_other_end = open(fifo_opening, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        errno = e;
-    }
 }
 
 // A reader that has gone or a file size limit must surface as a failed
@@ -172,33 +159,58 @@ void break_after_write(int fd) {
     take_break();
 }
 
+namespace {
+
+// Waits, taking breaks, until fd is ready for events or (fd < 0) for ms
+// milliseconds.
+void wait_opening(int fd, short events, int ms) {
+    sigset_t saved, during;
+    sigprocmask(SIG_BLOCK, &held, &saved);
+    during = saved;
+    for (int sig : held_signals)
+        if (sigismember(&held, sig)) sigdelset(&during, sig);
+    for (;;) {
+        take_break();
+        pollfd p{fd, events, 0};
+        const timespec t{0, ms * 1000000L};
+        if (ppoll(&p, fd < 0 ? 0 : 1, fd < 0 ? &t : nullptr, &during) >= 0 || errno != EINTR) break;
+    }
+    collect_pending();
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    take_break();
+}
+
+} // namespace
+
+// A FIFO opened one way waits inside open() for its other end, where a
+// signal can only be handled, not acted on. So it is opened without waiting
+// and the wait is a poll that takes breaks. A writer's open fails with ENXIO
+// while there is no reader, and is tried again every few milliseconds. A
+// reader's open returns at once, and its poll reports nothing until a writer
+// has written or come and gone; the open returns then, and the first read
+// gets the bytes or the end of data, as after a blocking open. Read-write
+// never waits.
 int open_waiting(const char* name, int flags) {
     struct stat st;
-    if (!breaks_armed() || stat(name, &st) != 0 || !S_ISFIFO(st.st_mode))
+    const int way = flags & O_ACCMODE;
+    if (!breaks_armed() || way == O_RDWR || stat(name, &st) != 0 || !S_ISFIFO(st.st_mode))
         return open(name, flags, 0666);
+    int fd;
     for (;;) {
-        sigset_t saved;
-        sigprocmask(SIG_UNBLOCK, &held, &saved);
-        fifo_opening = name;
-        int fd = -1, e = EINTR;
-        if (!event_waiting()) {
-            fd = open(name, flags, 0666);
-            e = errno;
-        }
-        fifo_opening = nullptr;
-        sigprocmask(SIG_SETMASK, &saved, nullptr);
-        if (fifo_other_end >= 0) {
-            close(fifo_other_end);
-            fifo_other_end = -1;
-        }
-        if (!event_waiting()) {
-            if (fd < 0 && e == EINTR) continue; // another handler of the program's own
-            errno = e;
-            return fd;
-        }
-        if (fd >= 0) close(fd); // opened only by the handler's other end
-        take_break();           // returns when the vector does: open again
+        fd = open(name, flags | O_NONBLOCK, 0666);
+        if (fd >= 0 || way != O_WRONLY || errno != ENXIO) break;
+        wait_opening(-1, 0, 20);
     }
+    if (fd < 0) return fd;
+    if (way == O_RDONLY) wait_opening(fd, POLLIN, -1);
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace dos_posix
@@ -248,7 +260,7 @@ void dos_set_vectors(const DosVectors& v) {
         // The program's own system calls carry on; the layer's waits are
         // ppoll() calls, which come back whatever the flag.
         sa.sa_flags = SA_RESTART;
-        sigfillset(&sa.sa_mask); // one handler at a time: the FIFO's other end
+        sigfillset(&sa.sa_mask); // one handler at a time
         for (int sig : held_signals)
             if (sigismember(&held, sig)) sigaction(sig, &sa, nullptr);
         return;

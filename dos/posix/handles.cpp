@@ -24,9 +24,13 @@ struct Standard {
     // A terminal said end of data (Ctrl-D at the start of a line): from then
     // on it is at its end, as a file is, and is not asked again.
     bool at_end;
-    // A terminal's non-blocking twin (nonblocking_terminal), opened once:
-    // 0 not asked yet, -1 none.
+    // A terminal's non-blocking twin (nonblocking_terminal): 0 not asked
+    // yet, -1 none. The program may close or replace either descriptor
+    // meanwhile, so the twin is used only while it is still what was made.
     int twin;
+    dev_t twin_dev;
+    ino_t twin_ino;
+    dev_t twin_rdev;
 };
 Standard standard[3] = {};
 
@@ -140,19 +144,49 @@ int nonblocking_terminal(int fd) {
     return twin;
 }
 
-// A standard handle keeps its twin for the run, on a descriptor out of the
-// way of the handles that named files get.
+// A standard handle keeps its twin while it stays valid, on a descriptor out
+// of the way of the handles that named files get.
 constexpr int twin_floor = 100;
+
+// Whether descriptor t is still the twin made of this terminal: a
+// non-blocking, write-only, close-on-exec description of it.
+bool still_twin(const Standard& s, int t) {
+    struct stat st;
+    if (fstat(t, &st) != 0 || st.st_dev != s.twin_dev || st.st_ino != s.twin_ino ||
+        st.st_rdev != s.twin_rdev)
+        return false;
+    int fl = fcntl(t, F_GETFL), fd_flags = fcntl(t, F_GETFD);
+    return fl >= 0 && fd_flags >= 0 && (fl & O_NONBLOCK) != 0 && (fl & O_ACCMODE) == O_WRONLY &&
+           (fd_flags & FD_CLOEXEC) != 0;
+}
 
 int standard_twin(int fd) {
     if (!breaks_armed()) return -1; // asked again once there are breaks to take
-    int& t = standard[fd].twin;
-    if (t == 0) {
-        int twin = nonblocking_terminal(fd);
-        t = twin < 0 ? -1 : fcntl(twin, F_DUPFD_CLOEXEC, twin_floor);
-        if (twin >= 0) close(twin);
+    Standard& s = standard[fd];
+    if (s.twin > 0) {
+        // Still the twin, and fd still that terminal? Otherwise the twin is
+        // forgotten, never closed: its number may be the program's now.
+        struct stat st;
+        if (still_twin(s, s.twin) && fstat(fd, &st) == 0 && st.st_dev == s.twin_dev &&
+            st.st_ino == s.twin_ino && st.st_rdev == s.twin_rdev)
+            return s.twin;
+        s.twin = 0;
     }
-    return t;
+    if (s.twin == 0) {
+        int twin = nonblocking_terminal(fd);
+        s.twin = twin < 0 ? -1 : fcntl(twin, F_DUPFD_CLOEXEC, twin_floor);
+        if (twin >= 0) close(twin);
+        struct stat st;
+        if (s.twin >= 0 && fstat(s.twin, &st) == 0) {
+            s.twin_dev = st.st_dev;
+            s.twin_ino = st.st_ino;
+            s.twin_rdev = st.st_rdev;
+        } else if (s.twin >= 0) {
+            close(s.twin);
+            s.twin = -1;
+        }
+    }
+    return s.twin;
 }
 
 // A write of nothing cuts a regular file at its current position, as DOS
@@ -237,7 +271,8 @@ void forget_handle(int fd) {
         named[fd] = Named{};
         return;
     }
-    if (standard[fd].twin > 0) close(standard[fd].twin);
+    if (standard[fd].twin > 0 && still_twin(standard[fd], standard[fd].twin))
+        close(standard[fd].twin);
     standard[fd] = Standard{};
     if (fd == 0) ahead.usable = 0;
 }

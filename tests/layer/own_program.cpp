@@ -6,10 +6,14 @@
 //   system CMD   runs CMD with system()
 //   open NAME A  opens NAME through the platform layer with access A (0 read,
 //                1 write); ends with the open's code instead
+//   swap HOW F   a line through ConsoleOut; then the program's own file F on
+//                descriptor 100 (HOW "100") or 1 ("1"), or descriptors 3 and
+//                up closed ("close"); then another line
 //   long         statements of 30,000 bytes through a buffer of that size,
 //                without end: each goes out in one write, also to a terminal
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +66,21 @@ int main(int argc, char** argv) {
     } else if (is(what, "open") && argc > 3) {
         DosHandle h = 0;
         rt_halt(dos_open(argv[2], static_cast<uint8_t>(argv[3][0] - '0'), h));
+    } else if (is(what, "swap") && argc > 3) {
+        text_write_str(ConsoleOut, console_line, 0);
+        text_write_ln(ConsoleOut);
+        rt_io_check();
+        if (is(argv[2], "close")) {
+            for (int fd = 3; fd < 1024; ++fd)
+                close(fd);
+        } else {
+            int fd = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, is(argv[2], "1") ? 1 : 100);
+            close(fd);
+        }
+        text_write_str(ConsoleOut, console_line, 0);
+        text_write_ln(ConsoleOut);
+        rt_io_check();
     } else if (is(what, "long")) {
         text_set_buffer(ConsoleOut, big_buffer, sizeof big_buffer);
         dots[0] = 250;

@@ -253,11 +253,13 @@ class FifoOpen(unittest.TestCase):
                                             stdout=subprocess.DEVNULL, preexec_fn=_child_setup())
                     other = None
                     try:
-                        wait_asleep(proc, ("openat",))
+                        wait_asleep(proc, ("openat", "nanosleep", "clock_nanosleep") + POLLS)
                         self.assertIsNone(proc.poll(), "the open did not wait")
                         if event == "other end":
                             other = os.open(path, (os.O_WRONLY if access == "0" else os.O_RDONLY)
                                             | os.O_NONBLOCK)
+                            if access == "0":
+                                os.write(other, b"x")  # a reader's open returns with data or end
                         else:
                             os.kill(proc.pid, SIGNALS[event][0])
                         rc = ended(proc)
@@ -265,6 +267,101 @@ class FifoOpen(unittest.TestCase):
                         if other is not None:
                             os.close(other)
                     self.assertEqual(rc, 0 if event == "other end" else SIGNALS[event][1])
+
+
+    def test_a_writer_that_comes_and_goes_completes_a_readers_open(self):
+        program = frame_program(os.path.join("layer", "own_program"))
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "fifo")
+            os.mkfifo(path)
+            proc = subprocess.Popen([program, "open", path, "0"], stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, preexec_fn=_child_setup())
+            wait_asleep(proc, ("openat",) + POLLS)
+            os.close(os.open(path, os.O_WRONLY | os.O_NONBLOCK))
+            self.assertEqual(ended(proc), 0)
+
+    def test_others_on_the_fifo_see_no_peer(self):
+        # Another process waits in its open of the same FIFO; ours waits too
+        # and is ended by a Ctrl-C. The other must still be waiting: no
+        # phantom writer (end of data) nor phantom reader (its data lost).
+        program = frame_program(os.path.join("layer", "own_program"))
+        others = {"0": ["cat"], "1": ["sh", "-c", 'printf data > "$0"']}
+        for access in ("0", "1"):
+            with self.subTest(access=access), tempfile.TemporaryDirectory() as tmp:
+                path = os.path.join(tmp, "fifo")
+                os.mkfifo(path)
+                other = subprocess.Popen(others[access] + [path], stdout=subprocess.PIPE)
+                proc = None
+                try:
+                    time.sleep(0.2)
+                    proc = subprocess.Popen([program, "open", path, access], stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, preexec_fn=_child_setup())
+                    wait_asleep(proc, ("openat", "nanosleep", "clock_nanosleep") + POLLS)
+                    os.kill(proc.pid, signal.SIGINT)
+                    self.assertEqual(ended(proc), 255)
+                    time.sleep(0.3)
+                    self.assertIsNone(other.poll(), "the other end saw a peer that is not there")
+                    # and a real peer still meets it, its bytes intact
+                    if access == "0":
+                        with open(path, "wb") as w:
+                            w.write(b"data")
+                    else:
+                        with open(path, "rb") as r:
+                            self.assertEqual(r.read(), b"data")
+                    self.assertEqual(other.wait(timeout=TIMEOUT), 0)
+                    if access == "0":
+                        self.assertEqual(other.stdout.read(), b"data")
+                finally:
+                    if other.poll() is None:
+                        other.kill()
+                    other.wait()
+                    other.stdout.close()
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs another user")
+    def test_a_fifo_open_one_way_only_still_takes_breaks(self):
+        program = frame_program(os.path.join("layer", "own_program"))
+        setup = _child_setup()
+
+        def as_nobody():
+            os.setgid(65534)
+            os.setuid(65534)
+            setup()
+
+        for access, mode in (("0", 0o604), ("1", 0o602)):
+            with self.subTest(access=access), tempfile.TemporaryDirectory() as tmp:
+                os.chmod(tmp, 0o711)
+                path = os.path.join(tmp, "fifo")
+                os.mkfifo(path)
+                os.chmod(path, mode)
+                proc = subprocess.Popen([program, "open", path, access], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, preexec_fn=as_nobody)
+                wait_asleep(proc, ("openat", "nanosleep", "clock_nanosleep") + POLLS)
+                os.kill(proc.pid, signal.SIGINT)
+                self.assertEqual(ended(proc), 255)
+
+
+class TerminalHandedOver(unittest.TestCase):
+    """The program's own descriptors change under ConsoleOut on a terminal:
+    each line goes where descriptor 1 now is, once and in order."""
+
+    def test_descriptors_changed_by_the_program(self):
+        program = frame_program(os.path.join("layer", "own_program"))
+        line = b"from console\r\n"
+        for how, terminal, file in (("100", line * 2, b""), ("1", line, line), ("close", line * 2, b"")):
+            with self.subTest(how=how), tempfile.TemporaryDirectory() as tmp, \
+                    channel("terminal", tmp, True) as (theirs, ours):
+                name = os.path.join(tmp, "own")
+                p = subprocess.run([program, "swap", how, name], stdin=subprocess.DEVNULL, stdout=theirs,
+                                   stderr=subprocess.PIPE, timeout=TIMEOUT, preexec_fn=_child_setup())
+                os.set_blocking(ours, False)
+                got = b""
+                with contextlib.suppress(OSError):
+                    while chunk := os.read(ours, 4096):
+                        got += chunk
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertEqual(got, terminal)
+                with open(name, "rb") if how != "close" else contextlib.nullcontext(None) as f:
+                    self.assertEqual(f.read() if f else b"", file)
 
 
 class ReportToAFullNonBlockingOutput(unittest.TestCase):
