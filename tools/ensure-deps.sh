@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, by group:
-#   tools/ensure-deps.sh         all of them: the build, the tests and the tools
-#                                (what tools/test.sh needs)
-#   tools/ensure-deps.sh build   what building and running the programs needs
-#                                (what tools/run.sh needs)
-#   tools/ensure-deps.sh web     the WebAssembly build, the page and its tests
-#                                (the web preset), then npm ci for the page's
-#                                terminal and the browser tests' driver
+# Installs the Debian packages that are missing, one group for each use:
+#   tools/ensure-deps.sh [build]  building and running the programs: CMake,
+#                                 Ninja, g++, Python (what tools/run.sh needs)
+#   tools/ensure-deps.sh tests    the quick tests, cmake --workflow --preset
+#                                 default, and the asan, clang and fuzz presets
+#   tools/ensure-deps.sh dos      the 16-bit DOS build and DOSBox (dos preset)
+#   tools/ensure-deps.sh windows  MinGW-w64 and Wine (windows preset)
+#   tools/ensure-deps.sh cross    the cross compilers and qemu-user
+#                                 (tools/cross-test.sh)
+#   tools/ensure-deps.sh web      the WebAssembly build, the page and its tests
+#                                 (web preset), then npm ci for the page's
+#                                 terminal and the browser tests' driver
+#   tools/ensure-deps.sh bench    the benchmarks (bench presets)
+# Several groups may be named at once; every group brings the build's too.
 # One package a line; a new one goes into the first group that needs it.
 set -euo pipefail
 build=(
@@ -21,7 +27,7 @@ tests=(
     libclang-rt-14-dev
     libgtest-dev
     libgmock-dev
-    libbenchmark-dev
+    googletest
     libgmp-dev
     valgrind
     strace
@@ -30,20 +36,29 @@ tests=(
     man-db
     mandoc
     pkg-config
+)
+dos=(
+    clang
     lld
-    dosbox
     lib32stdc++-12-dev
-    googletest
+    dosbox
+)
+windows=(
+    g++-mingw-w64-x86-64-posix
+    wine64
+    locales
+)
+cross=(
     qemu-user
     g++-i686-linux-gnu
     g++-aarch64-linux-gnu
     g++-arm-linux-gnueabihf
     g++-s390x-linux-gnu
-    g++-mingw-w64-x86-64-posix
-    wine64
-    locales
+    pkg-config
 )
 web=(
+    clang
+    lld
     wasi-libc
     libclang-rt-14-dev-wasm32
     libc++-14-dev-wasm32
@@ -52,32 +67,45 @@ web=(
     nodejs
     chromium
 )
-case ${1:-all} in
-build) packages=("${build[@]}") ;;
-web) packages=("${build[@]}" clang lld "${web[@]}") ;;
-all) packages=("${build[@]}" "${tests[@]}" "${web[@]}") ;;
-*)
-    echo "usage: $0 [build|web]" >&2
+bench=(
+    libbenchmark-dev
+)
+usage() {
+    echo "usage: $0 [build|tests|dos|windows|cross|web|bench]..." >&2
     exit 2
-    ;;
-esac
+}
+(($#)) || set -- build
+packages=("${build[@]}")
+npm=
+for group; do
+    case $group in
+    build) ;;
+    tests) packages+=("${tests[@]}") ;;
+    dos) packages+=("${dos[@]}") ;;
+    windows) packages+=("${windows[@]}") ;;
+    cross) packages+=("${cross[@]}") ;;
+    web) packages+=("${web[@]}") npm=1 ;;
+    bench) packages+=("${bench[@]}") ;;
+    *) usage ;;
+    esac
+done
 missing=()
 for p in "${packages[@]}"; do
+    [[ " ${missing[*]} " == *" $p "* ]] && continue
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+if [ "$(id -u)" = 0 ]; then sudo=; else sudo=sudo; fi
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
-    if [ "$(id -u)" = 0 ]; then sudo=; else sudo=sudo; fi
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
 # The npm packages of package-lock.json, once for each version of it.
-if [ "${1:-all}" != build ]; then
+if [ -n "$npm" ]; then
     cd "$(dirname "$0")/.."
     if ! cmp -s package-lock.json node_modules/.console_rt-package-lock.json; then
         # Debian's nodejs comes without npm (NodeSource's has it inside).
         if ! command -v npm >/dev/null; then
-            if [ "$(id -u)" = 0 ]; then sudo=; else sudo=sudo; fi
             DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq npm
         fi
         PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund

@@ -8,7 +8,7 @@
 # target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/ensure-deps.sh
+bash tools/ensure-deps.sh tests dos web cross windows
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 cmake --workflow --preset default
 cmake --workflow --preset dos

@@ -3,6 +3,7 @@ a copy of the source tree, a PATH without cmake, and a stub package manager
 whose installing of cmake puts the real one on that PATH."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -99,21 +100,46 @@ class FreshMachine(unittest.TestCase):
                 self.assertEqual((r.returncode, r.stdout, r.stderr), (2, b"", USAGE))
         self.assertEqual(self.apt_log(), [], "usage installs nothing")
 
-    def test_ensure_deps_groups(self):
+    def installs(self, *groups):
+        """The packages that tools/ensure-deps.sh GROUP... installs on a bare machine."""
         self.machine([])
-        r = self.run_tool(["bash", "tools/ensure-deps.sh", "build"])
+        r = self.run_tool(["bash", "tools/ensure-deps.sh", *groups])
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(self.apt_log()[-1].split()[-len(BUILD):], BUILD)
-        self.assertNotIn("libgtest-dev", self.apt_log()[-1], "the build group is the build's packages only")
+        return [w for w in self.apt_log()[-1].split() if not w.startswith("-") and w != "install"]
 
-        self.machine([])
-        r = self.run_tool(["bash", "tools/ensure-deps.sh"])
-        self.assertEqual(r.returncode, 0, r.stderr)
-        everything = self.apt_log()[-1].split()
-        self.assertTrue(set(BUILD + ["libgtest-dev", "strace", "clang-format"]) <= set(everything), everything)
+    def test_ensure_deps_groups(self):
+        # With no group, and with the build group, the build's packages alone.
+        self.assertEqual(self.installs(), BUILD)
+        self.assertEqual(self.installs("build"), BUILD)
+        # Each group its own use, with the build's packages; several at once.
+        for group, has, lacks in (("tests", ["libgtest-dev", "strace", "clang-format"], ["dosbox", "wine64"]),
+                                  ("dos", ["dosbox", "lld"], ["libgtest-dev", "wine64"]),
+                                  ("windows", ["wine64", "g++-mingw-w64-x86-64-posix"], ["dosbox"]),
+                                  ("cross", ["qemu-user", "g++-s390x-linux-gnu"], ["wine64"]),
+                                  ("bench", ["libbenchmark-dev"], ["dosbox"])):
+            with self.subTest(group):
+                got = self.installs(group)
+                self.assertTrue(set(BUILD + has) <= set(got), got)
+                self.assertFalse(set(lacks) & set(got), got)
+                self.assertEqual(len(got), len(set(got)), "each package once")
+        got = self.installs("dos", "windows")
+        self.assertTrue({"dosbox", "wine64"} <= set(got), got)
 
         r = self.run_tool(["bash", "tools/ensure-deps.sh", "nosuch"])
         self.assertEqual(r.returncode, 2)
+
+    def test_test_scripts_install_every_group_they_use(self):
+        # CI runs tools/test.sh on a fresh machine: it installs the groups of
+        # every preset it runs.
+        with open(os.path.join(SOURCE, "tools", "test.sh")) as f:
+            script = f.read()
+        named = set(re.search(r"^bash tools/ensure-deps\.sh (.*)$", script, re.M).group(1).split())
+        needs = {"tests"} | {p for p in ("dos", "windows", "web") if f"--preset {p}" in script}
+        if "cross-test.sh" in script:
+            needs.add("cross")
+        self.assertTrue(needs <= named, f"tools/test.sh installs {named}, runs presets of {needs}")
+        with open(os.path.join(SOURCE, ".ci", "run")) as f:
+            self.assertIn("bash tools/test.sh", f.read())
 
     @unittest.skipIf(SANITIZE, "the build that run.sh makes has nothing to do with the sanitizers")
     def test_installs_the_build_tools_and_runs(self):
