@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Checks what the documents quote from a build against the installed build:
+"""Checks what the documents quote from a build against the installed build,
+and what they show of the source tree against the tree:
 
-  - every shell session in README.md and the rendered manual pages (a line
+  - every shell session in the documents (README.md, docs/*.md,
+    bench/README.md) and the rendered manual pages (a line
     "$ COMMAND" and the lines it prints, up to an empty line) is run, with
     build/default/ read as the build under test, and must print those lines
     (a session in another build's folder, build/dos/, is that build's);
@@ -14,16 +16,39 @@
     that answer, or ends with that run-time error;
   - "exactly the N bytes of the prompt": the program's first output line;
   - no document quotes a location of its own: a report is written with the
-    placeholder SSSS:OOOO, as no one location holds for every build.
+    placeholder SSSS:OOOO, as no one location holds for every build;
+  - a session "$ tools/run.sh NAME" is a dialogue as the terminal shows it:
+    what is typed after each prompt, then the program's output;
+  - every path a document shows exists after the commands that the document
+    gave before it, in its code blocks: a path of the source tree exists in
+    the tree, one under build/ lies in a folder that such a command made (a
+    preset's configure, build, test or workflow, tools/run.sh, a -B folder,
+    mkdir, cp, a redirection), and a file that a command reads with "<" was
+    made so too; tools/test.sh runs every test but is no step an example
+    may rely on;
+  - every tools/ensure-deps.sh a document gives names groups of the script;
+  - README.md's first screen gives a command that runs a program, the quick
+    tests and every test;
+  - every consumer build a document gives (cmake -S examples -B DIR) builds as
+    given, with <prefix> the installed prefix, and its report's location
+    leads to a line of the example.
 
 Usage: check_docs.py SOURCE_DIR BUILD_DIR PREFIX RENDERED_PAGE...
+CONSOLE_RT_DOCS_DIR: a folder holding the documents to check in place of the
+tree's own; CONSOLE_RT_DOCS_BUILDS: a folder to keep the consumer builds in
+between runs (they are built again when it lacks them).
 For another target: CONSOLE_RT_EMULATOR and ADDR2LINE, as for check_install.sh.
 Prints one line per failure; the exit status is the number of failures (at most
 125), and the last line counts the checks.
 """
+import fnmatch
+import glob
+import hashlib
+import json
 import os
 import re
 import shlex
+import tempfile
 import subprocess
 import sys
 
@@ -31,6 +56,11 @@ LOCATION = re.compile(r"(?<=at )([0-9A-F]{4}):([0-9A-F]{4})(?=!)")
 EMULATOR = os.environ.get("CONSOLE_RT_EMULATOR", "")  # runs a binary of another target
 ADDR2LINE = os.environ.get("ADDR2LINE", "addr2line")
 REPORT = re.compile(r"Runtime error \d{3} at [0-9A-F]{4}:[0-9A-F]{4}!")
+# Every document of the source tree that the check reads, README.md first.
+DOCUMENTS = ["README.md", "docs/*.md", "bench/README.md"]
+FIRST_SCREEN = 40  # lines
+# A path: words of file names with / between, placeholders <name> and "*".
+PATH = r"(?:[\w.*+-]|<[\w-]+>)+(?:/(?:[\w.*+-]|<[\w-]+>)+)*/?"
 
 
 class Checker:
@@ -96,6 +126,11 @@ class Checker:
             if re.search(r"\bbuild/(?!default/)", command):
                 continue  # a session of another build (the DOS programs)
             ran += 1
+            m = re.fullmatch(r"tools/run\.sh (elapsed|circle|scholarship)", command)
+            if m:
+                if os.access(os.path.join(self.prefix, "bin", m.group(1)), os.X_OK):
+                    self.check_dialogue(doc, m.group(1), want)
+                continue
             run = self.session_command(command)
             if location:
                 run = run.replace("SSSS", location[0]).replace("OOOO", location[1])
@@ -159,6 +194,200 @@ class Checker:
             size = self.program(name, sample)[1].find(b"\r\n")
             self.check(int(m.group(1)) == size, f"{doc}: says the prompt has {m.group(1)} bytes, it has {size}")
 
+    # --- documents of the source tree ----------------------------------------
+
+    def check_dialogue(self, doc, name, screen):
+        """A session "$ tools/run.sh NAME": each screen line is the program's
+        output line with what was typed after its last "=" prompt."""
+        typed = [m.group(2) for m in (re.fullmatch(r"(.*=)(\S.*)", line) for line in screen) if m]
+        rc, out = self.program(name, "".join(t + "\r\n" for t in typed + [""]).encode("ascii"))
+        got = out.decode("cp866").replace("\r", "").splitlines()
+        shown = [re.sub(r"(?<==)\S.*$", "", line) for line in screen]
+        self.check(rc == 0 and got == shown, f"{doc}: `tools/run.sh {name}` typed {typed} prints {got!r}, "
+                   f"the document shows {shown!r}")
+
+    def check_paths(self, doc, text):
+        """Every path shown exists after the commands given before it."""
+        presets = preset_folders(self.source)
+        tops = {entry for entry in os.listdir(self.source) if entry not in ("build", ".git")}
+        made = set()  # folders and files under build/ that the document's commands made
+        drive = None  # the folder a DOSBox command shows as drive C:
+        for line, is_code in document_lines(text):
+            if is_code:
+                command = re.sub(r"^(\$ |C:\\>)", "", line.strip())
+                command = re.sub(r"\s#\s.*$", "", command)
+                m = re.search(r"\bmount c (\S+?)'?(\s|$)|^dosbox (\S+)", command)
+                drive = (m.group(1) or m.group(3)).rstrip("/") if m else drive
+                # What DOS runs: a line typed at its prompt, or given to DOSBox with -c.
+                dos = re.findall(r"-c '([^']*)'", command)
+                host = re.sub(r"-c '[^']*'", "", command)
+                if re.fullmatch(r"[A-Z0-9]+", command.split()[0] if command else ""):
+                    dos, host = [command], ""
+                dos = " ; ".join(dos)
+
+                def on_drive(name):
+                    return drive + "/" + name if drive and "/" not in name else name
+
+                made |= {on_drive(name) for name in commands_make(dos, presets)} | commands_make(host, presets)
+                reads = [(name, True) for name in re.findall(r"(?<!\S)<\s*(" + PATH + ")", dos)]
+                reads += [(name, False) for name in re.findall(r"(?<!\S)<\s*(?![\w-]+>)(" + PATH + ")", host)]
+                for read, in_dos in reads:
+                    if "/" in read and read.split("/")[0] in tops:
+                        continue  # a file of the source tree: checked as a path below
+                    path = on_drive(read) if in_dos else read
+                    ok = path in made or (not path.startswith("build/")
+                                          and os.path.exists(os.path.join(self.source, path)))
+                    self.check(ok, f"{doc}: `{line.strip()}` reads {path}, which no command before it made")
+                spans = [command]
+            else:
+                spans = re.findall(r"`([^`]+)`", line)
+            for span in spans:
+                for path in re.findall(r"(?<![\w./<>$-])(" + PATH + ")", span):
+                    top = path.split("/")[0]
+                    if "/" not in path or "…" in path:
+                        continue
+                    if top == "build":
+                        folder = "/".join(path.split("/")[:2]).rstrip("/")
+                        ok = any(fnmatch_path(m, folder) for m in made)
+                        self.check(ok, f"{doc}: shows {path}, in a folder that no command before it made "
+                                   f"(made: {sorted(made)})")
+                        if ok and folder == "build/default":
+                            rest = path.split("/", 2)[2] if path.count("/") > 1 else ""
+                            self.check(not rest or glob.glob(os.path.join(self.build, placeholders(rest))),
+                                       f"{doc}: shows {path}, which the build does not have")
+                    elif top in tops:
+                        self.check(bool(glob.glob(os.path.join(self.source, placeholders(path)))),
+                                   f"{doc}: shows {path}, which the source tree does not have")
+
+    def check_dep_groups(self, doc, text):
+        with open(os.path.join(self.source, "tools", "ensure-deps.sh"), encoding="utf-8") as f:
+            usage = re.search(r"usage: \$0 \[([\w|]+)\]", f.read())
+        groups = set(usage.group(1).split("|")) if usage else set()
+        for line, is_code in document_lines(text):
+            for m in re.finditer(r"tools/ensure-deps\.sh((?: [\w-]+)*)", line if is_code else ""):
+                named = m.group(1).split()
+                self.check(named and set(named) <= groups,
+                           f"{doc}: `{line.strip()}` names the groups {named}, tools/ensure-deps.sh has {sorted(groups)}")
+
+    def check_first_screen(self, doc, text):
+        code = [line for line, is_code in document_lines("\n".join(text.splitlines()[:FIRST_SCREEN])) if is_code]
+        for what, pattern in (("runs a program", r"tools/run\.sh \w+"),
+                              ("runs the quick tests", r"cmake --workflow --preset default"),
+                              ("runs every test", r"^\s*(bash )?tools/test\.sh\b")):
+            self.check(any(re.search(pattern, line) for line in code),
+                       f"{doc}: no command in the first {FIRST_SCREEN} lines {what}")
+
+    def check_consumer_builds(self, doc, text, cache):
+        """Each cmake -S examples -B DIR that the document gives, built as given."""
+        code = [re.sub(r"\s#\s.*$", "", line.strip()) for line, is_code in document_lines(text) if is_code]
+        for command in code:
+            m = re.fullmatch(r"cmake -S examples -B (\S+)(.*)", command)
+            if not m:
+                continue
+            options = shlex.split(m.group(2).replace("<prefix>", self.prefix))
+            key = hashlib.sha1(json.dumps([self.prefix, options]).encode()).hexdigest()[:12]
+            folder = os.path.join(cache, key)
+            env = dict(self.env)
+            if shutil_which("ninja"):
+                env.setdefault("CMAKE_GENERATOR", "Ninja")
+            if not os.path.exists(os.path.join(folder, "square")):
+                r = subprocess.run(["cmake", "-S", os.path.join(self.source, "examples"), "-B", folder] + options,
+                                   env=env, capture_output=True, timeout=300)
+                if r.returncode == 0:
+                    r = subprocess.run(["cmake", "--build", folder], env=env, capture_output=True, timeout=300)
+                self.check(r.returncode == 0, f"{doc}: `{command}` fails: {r.stdout[-500:]!r} {r.stderr[-500:]!r}")
+                if r.returncode:
+                    continue
+            square = os.path.join(folder, "square")
+            out = subprocess.run([square], input=b"abc\r\n", capture_output=True, timeout=60).stdout
+            m = LOCATION.search(out.decode("ascii", "replace"))
+            where = ""
+            if m:
+                address = "%x" % (int(m.group(1), 16) * 16 + int(m.group(2), 16) - 1)
+                where = self.shell(f"{ADDR2LINE} -e {shlex.quote(square)} {address}").strip()
+            self.check(re.search(r"square\.cpp:\d+", where),
+                       f"{doc}: the example built by `{command}` reports a location that leads to {where!r}, "
+                       "not to a line of examples/square.cpp (no debug information?)")
+
+
+def shutil_which(name):
+    return any(os.access(os.path.join(d, name), os.X_OK) for d in os.environ.get("PATH", "").split(os.pathsep))
+
+
+def document_lines(text):
+    """(line, in a code block) for every line: fenced blocks, and blocks
+    indented by four spaces after an empty line (not a list's lines)."""
+    fenced = indented = False
+    previous_empty = True
+    for line in text.splitlines():
+        if line.startswith("```"):
+            fenced = not fenced
+            previous_empty = False
+            continue
+        if not fenced:
+            if not line.strip():
+                previous_empty = True
+                yield line, False
+                continue
+            indented = line.startswith("    ") and (indented or previous_empty)
+            previous_empty = False
+        yield line, fenced or indented
+
+
+def preset_folders(source):
+    """The build folder of every configure preset, by name."""
+    with open(os.path.join(source, "CMakePresets.json"), encoding="utf-8") as f:
+        configure = {p["name"]: p for p in json.load(f)["configurePresets"]}
+
+    def folder(name):
+        p = configure.get(name, {})
+        if "binaryDir" in p:
+            return p["binaryDir"].replace("${sourceDir}/", "")
+        inherits = p.get("inherits")
+        return folder(inherits if isinstance(inherits, str) else inherits[0]) if inherits else None
+
+    return {name: folder(name) for name in configure}
+
+
+def commands_make(command, presets):
+    """The folders and files under build/ that a command line makes."""
+    made = set()
+    for part in re.split(r"&&|;|\|", command):
+        words = part.split()
+        while words and (words[0] == "bash" or re.fullmatch(r"\w+=\S*", words[0])):
+            words = words[1:]  # bash SCRIPT, VARIABLE=VALUE COMMAND
+        if not words:
+            continue
+        if words[:1] in (["cmake"], ["ctest"]):
+            for m in re.finditer(r"--preset[ =](\S+)", part):
+                if presets.get(m.group(1)):
+                    made.add(presets[m.group(1)])
+            m = re.search(r"-B\s*(\S+)", part)
+            if m:
+                made.add(m.group(1).rstrip("/"))
+        elif words[:1] == ["tools/run.sh"]:
+            made.add(presets["run"])
+        elif words[:1] == ["tools/cross-test.sh"]:
+            for name in words[1:] or [n for n in presets if n.startswith("linux-")]:
+                made |= {presets[name], presets[name] + ".log"}
+        elif words[:1] == ["tools/fuzz.sh"]:
+            made.add(presets["fuzz"])
+        elif words[:1] == ["mkdir"]:
+            made |= {w.rstrip("/") for w in words[1:] if not w.startswith("-")}
+        elif words[:1] == ["cp"] and len(words) > 2 and words[-1].endswith("/"):
+            made |= {words[-1] + os.path.basename(w) for w in words[1:-1] if not w.startswith("-")}
+        for m in re.finditer(r"(?<![<2])>\s*(" + PATH + ")", part):
+            made.add(m.group(1))
+    return made
+
+
+def placeholders(path):
+    return re.sub(r"<[\w-]+>", "*", path)
+
+
+def fnmatch_path(made, folder):
+    return fnmatch.fnmatch(made, placeholders(folder)) or fnmatch.fnmatch(folder, made)
+
 
 def line_pattern(line):
     pattern = re.escape(line).replace("SSSS:OOOO", "[0-9A-F]{4}:[0-9A-F]{4}")
@@ -172,12 +401,22 @@ def main(argv):
     c = Checker(source, build, prefix)
     samples = {"elapsed": b"3700\r\n\r\n", "circle": b"3\r\n4\r\n5\r\n0\r\n\r\n", "scholarship": b"4.5\r\n\r\n"}
 
-    readme = os.path.join(source, "README.md")
-    with open(readme, encoding="utf-8") as f:
-        text = f.read()
-    c.check(not REPORT.search(text), f"README.md quotes a location: {REPORT.findall(text)}")
-    named = c.check_sessions("README.md", text.splitlines())
-    c.check_line_claims("README.md", text, named)
+    documents = os.environ.get("CONSOLE_RT_DOCS_DIR", source)  # the documents, when not the tree's own
+    cache = os.environ.get("CONSOLE_RT_DOCS_BUILDS") or tempfile.mkdtemp(prefix="check_docs_builds_")
+    for pattern in DOCUMENTS:
+        for path in sorted(glob.glob(os.path.join(documents, pattern))):
+            doc = os.path.relpath(path, documents)
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            c.check(not REPORT.search(text), f"{doc} quotes a location: {REPORT.findall(text)}")
+            named = c.check_sessions(doc, text.splitlines(), shows_sessions=doc == "README.md")
+            c.check_line_claims(doc, text, named)
+            c.check_paths(doc, text)
+            c.check_dep_groups(doc, text)
+            if doc == "README.md":
+                c.check_first_screen(doc, text)
+            if not EMULATOR:
+                c.check_consumer_builds(doc, text, cache)
 
     for page in pages:
         doc = os.path.basename(page).rsplit(".", 1)[0]  # elapsed.1 from elapsed.1.txt

@@ -1,6 +1,7 @@
 """tests/install/check_docs.py fails when a document no longer says what the
-build does: README.md and the rendered manual pages, as installed from this
-build, each changed in one place that a reader would trust."""
+build or the source tree does: README.md, docs/, bench/README.md and the
+rendered manual pages, as installed from this build, each changed in one place
+that a reader would trust."""
 
 import os
 import shutil
@@ -30,7 +31,30 @@ STALE = [
     ("circle.1.txt", "first     second    answer", "first     second    reply", "no table of examples"),
     ("circle.1.txt", "       $ printf", "       % printf", "no session"),
     ("scholarship.1.txt", "3.5         ", "4.0         ", "'4.0'"),
+    # The dialogue on the first screen, as the terminal shows it.
+    ("README.md", "k=3700\n    Прошло 1", "k=3600\n    Прошло 1", "tools/run.sh elapsed"),
+    # A Quick start that builds into build/run/ alone, before examples that
+    # run build/default/programs/elapsed; and the quick tests gone from the
+    # first screen.
+    ("README.md", "bash tools/ensure-deps.sh tests && cmake --workflow --preset default\n",
+     "bash tools/ensure-deps.sh tests\n", "shows build/default/programs/elapsed, in a folder"),
+    ("README.md", "bash tools/ensure-deps.sh tests && cmake --workflow --preset default\n",
+     "bash tools/ensure-deps.sh tests\n", "runs the quick tests"),
+    ("README.md", "    tools/test.sh                       # every test\n", "", "runs every test"),
+    # A path of the source tree that is not there.
+    ("docs/dos.md", "are in `dos/int21/`", "are in `dos/int16/`", "dos/int16/, which the source tree"),
+    ("docs/web.md", "`tools/wasm-addr2line.py`", "`tools/wasm_addr2line.py`", "tools/wasm_addr2line.py"),
+    # An input file that no command made; a DOS location quoted.
+    ("docs/dos.md", "    printf '3700\\r\\n\\r\\n' > build/dos-run/IN.TXT\n", "", "reads build/dos-run/IN.TXT"),
+    ("docs/dos.md", "Runtime error 106 at 0000:OOOO!", "Runtime error 106 at 0000:0F3C!", "quotes a location"),
+    # A package group that the command does not name, or that is not there.
+    ("docs/dos.md", "bash tools/ensure-deps.sh dos ", "bash tools/ensure-deps.sh     ", "names the groups []"),
+    ("docs/cross.md", "ensure-deps.sh tests cross", "ensure-deps.sh tests qemu", "['tests', 'qemu']"),
+    # A consumer build without debug information: its locations lead nowhere.
+    ("README.md", " -DCMAKE_BUILD_TYPE=RelWithDebInfo\n", "\n", "no debug information"),
 ]
+DOCUMENTS = ["README.md", "docs/dos.md", "docs/windows.md", "docs/web.md", "docs/cross.md", "docs/tests.md",
+             "bench/README.md"]
 
 
 @unittest.skipIf(EMULATOR or SANITIZE, "the install check of this build does this with the build's own tools")
@@ -44,9 +68,11 @@ class StaleDocuments(unittest.TestCase):
         cls.prefix = os.path.join(cls.tmp, "prefix")
         subprocess.run(["cmake", "--install", BIN_DIR, "--prefix", cls.prefix], check=True, capture_output=True)
         cls.env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
+        cls.env["CONSOLE_RT_DOCS_BUILDS"] = os.path.join(cls.tmp, "builds")  # each consumer build once
         cls.texts = {}
-        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
-            cls.texts["README.md"] = f.read()
+        for name in DOCUMENTS:
+            with open(os.path.join(SOURCE, name), encoding="utf-8") as f:
+                cls.texts[name] = f.read()
         for name in ("elapsed.1", "circle.1", "scholarship.1", "console_rt.3"):
             page = os.path.join(SOURCE, "man", name)
             r = subprocess.run(["man", "-P", "cat", "-l", page], env=cls.env, capture_output=True, check=True)
@@ -63,11 +89,12 @@ class StaleDocuments(unittest.TestCase):
             if name == changed:
                 self.assertIn(old, text, f"{name} no longer holds the text that this case changes")
                 text = text.replace(old, new, 1)
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
             with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
                 f.write(text)
         pages = [os.path.join(folder, name) for name in sorted(self.texts) if name.endswith(".txt")]
-        r = subprocess.run([sys.executable, CHECK_DOCS, folder, os.path.abspath(BIN_DIR), self.prefix] + pages,
-                           env=self.env, capture_output=True, timeout=300)
+        r = subprocess.run([sys.executable, CHECK_DOCS, SOURCE, os.path.abspath(BIN_DIR), self.prefix] + pages,
+                           env=dict(self.env, CONSOLE_RT_DOCS_DIR=folder), capture_output=True, timeout=300)
         return r.returncode, r.stdout.decode("utf-8", errors="replace")
 
     def test_documents_as_they_are_pass(self):
