@@ -40,7 +40,7 @@ STALE = [
      "bash tools/ensure-deps.sh tests\n", "shows build/default/programs/elapsed, in a folder"),
     ("README.md", "bash tools/ensure-deps.sh tests && cmake --workflow --preset default\n",
      "bash tools/ensure-deps.sh tests\n", "runs the quick tests"),
-    ("README.md", "    tools/test.sh                       # every test\n", "", "runs every test"),
+    ("README.md", "    tools/test.sh                 # every test\n", "", "runs every test"),
     # A path of the source tree that is not there.
     ("docs/dos.md", "are in `dos/int21/`", "are in `dos/int16/`", "dos/int16/, which the source tree"),
     ("docs/web.md", "`tools/wasm-addr2line.py`", "`tools/wasm_addr2line.py`", "tools/wasm_addr2line.py"),
