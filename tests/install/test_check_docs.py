@@ -36,10 +36,10 @@ STALE = [
     # A Quick start that builds into build/run/ alone, before examples that
     # run build/default/programs/elapsed; and the quick tests gone from the
     # first screen.
-    ("README.md", "bash tools/ensure-deps.sh tests && cmake --workflow --preset default\n",
-     "bash tools/ensure-deps.sh tests\n", "shows build/default/programs/elapsed, in a folder"),
-    ("README.md", "bash tools/ensure-deps.sh tests && cmake --workflow --preset default\n",
-     "bash tools/ensure-deps.sh tests\n", "runs the quick tests"),
+    ("README.md", "bash tools/ensure-deps.sh tests && cmake --workflow --preset default ",
+     "bash tools/ensure-deps.sh tests ", "shows build/default/programs/elapsed, in a folder"),
+    ("README.md", "bash tools/ensure-deps.sh tests && cmake --workflow --preset default ",
+     "bash tools/ensure-deps.sh tests ", "runs the quick tests"),
     ("README.md", "    tools/test.sh                 # every test\n", "", "runs every test"),
     # A path of the source tree that is not there.
     ("docs/dos.md", "are in `dos/int21/`", "are in `dos/int16/`", "dos/int16/, which the source tree"),
