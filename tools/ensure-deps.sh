@@ -12,6 +12,8 @@
 #                                 (web preset), then npm ci for the page's
 #                                 terminal and the browser tests' driver
 #   tools/ensure-deps.sh bench    the benchmarks (bench presets)
+#   tools/ensure-deps.sh deb      the Debian package and its check (deb preset,
+#                                 tests/install/check_deb.sh)
 # Several groups may be named at once; every group brings the build's too.
 # One package a line; a new one goes into the first group that needs it.
 set -euo pipefail
@@ -70,8 +72,15 @@ web=(
 bench=(
     libbenchmark-dev
 )
+deb=(
+    dpkg-dev
+    file
+    lintian
+    man-db
+    pkg-config
+)
 usage() {
-    echo "usage: $0 [build|tests|dos|windows|cross|web|bench]..." >&2
+    echo "usage: $0 [build|tests|dos|windows|cross|web|bench|deb]..." >&2
     exit 2
 }
 (($#)) || set -- build
@@ -86,6 +95,7 @@ for group; do
     cross) packages+=("${cross[@]}") ;;
     web) packages+=("${web[@]}") npm=1 ;;
     bench) packages+=("${bench[@]}") ;;
+    deb) packages+=("${deb[@]}") ;;
     *) usage ;;
     esac
 done

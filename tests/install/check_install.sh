@@ -48,20 +48,8 @@ else
     example_compiler=(-DCMAKE_CXX_COMPILER="$cxx")
 fi
 
-checks=0
-failures=0
-pass() { checks=$((checks + 1)); }
-fail() {
-    checks=$((checks + 1))
-    failures=$((failures + 1))
-    echo "FAIL: $*" >&2
-}
-# check DESCRIPTION COMMAND...: passes when the command succeeds.
-check() {
-    local what=$1
-    shift
-    if "$@"; then pass; else fail "$what"; fi
-}
+# shellcheck source=tests/install/checks.sh
+source "$src/tests/install/checks.sh"
 
 if ! cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
     cat "$tmp/install.log" >&2
@@ -357,8 +345,4 @@ while IFS= read -r f; do
     [[ -n $listed ]] && pass || fail "installed $f lies in no folder of README.md's table"
 done < <(find "$prefix" -type f)
 
-if ((failures > 0)); then
-    echo "install check: $failures of $checks checks failed" >&2
-    exit 1
-fi
-echo "install check: all $checks checks good"
+finish "install check"

@@ -116,7 +116,8 @@ class FreshMachine(unittest.TestCase):
                                   ("dos", ["dosbox", "lld"], ["libgtest-dev", "wine64"]),
                                   ("windows", ["wine64", "g++-mingw-w64-x86-64-posix"], ["dosbox"]),
                                   ("cross", ["qemu-user", "g++-s390x-linux-gnu"], ["wine64"]),
-                                  ("bench", ["libbenchmark-dev"], ["dosbox"])):
+                                  ("bench", ["libbenchmark-dev"], ["dosbox"]),
+                                  ("deb", ["lintian", "dpkg-dev", "man-db"], ["dosbox", "libgtest-dev"])):
             with self.subTest(group):
                 got = self.installs(group)
                 self.assertTrue(set(BUILD + has) <= set(got), got)
@@ -134,7 +135,7 @@ class FreshMachine(unittest.TestCase):
         with open(os.path.join(SOURCE, "tools", "test.sh")) as f:
             script = f.read()
         named = set(re.search(r"^bash tools/ensure-deps\.sh (.*)$", script, re.M).group(1).split())
-        needs = {"tests"} | {p for p in ("dos", "windows", "web") if f"--preset {p}" in script}
+        needs = {"tests"} | {p for p in ("dos", "windows", "web", "deb") if f"--preset {p}" in script}
         if "cross-test.sh" in script:
             needs.add("cross")
         self.assertTrue(needs <= named, f"tools/test.sh installs {named}, runs presets of {needs}")

@@ -1,0 +1,291 @@
+#!/usr/bin/env bash
+# Checks the Debian package that cpack made in a build of the deb preset
+# (cmake --workflow --preset deb):
+#   - its name is console-rt_<version>_<arch>.deb, with the version of
+#     project() and dpkg's architecture; it depends on libc6;
+#   - it holds the programs in usr/bin, the two libraries, the CMake package
+#     and the pkg-config file in usr/lib/<multiarch>, every header under
+#     usr/include/console_rt, the manual pages gzipped in usr/share/man, a
+#     machine-readable copyright file and a changelog of the package's version
+#     in usr/share/doc/console-rt, and nothing else;
+#   - lintian finds no error, and no warning but those allowed below;
+#   - dpkg installs it and removes it again, leaving nothing behind, in a
+#     throwaway root whose package database is a copy of this system's:
+#     dependencies are checked against what is installed here, and no package
+#     installed here owns a file of it;
+#   - installed, elapsed runs from PATH and writes what the build's does,
+#     man elapsed shows the page, and examples/ builds with find_package and
+#     with pkg-config from the installed files alone, each searching the
+#     places it searches by default, under the throwaway root.
+# The changelog's writer is checked on a changelog of its own first.
+#
+# Usage: check_deb.sh BUILD_DIR
+#
+# The throwaway root keeps the machine's own /usr out of it (a console-rt
+# installed here stays as it is, and two runs at once do not meet), and needs
+# no root: as another user dpkg runs with --force-not-root.
+set -uo pipefail
+
+if [[ $# -ne 1 || ! -f $1/CMakeCache.txt ]]; then
+    echo "usage: $0 BUILD_DIR (a build of the deb preset, packaged)" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+src=$(cd "$(dirname "$0")/../.." && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT; [[ -n ${KEEP:-} ]] && trap "" EXIT
+export LC_ALL=C.UTF-8 MANWIDTH=80
+
+# Warnings that lintian may give, each with the reason it stays. Any other
+# warning, and every error, fails the check.
+declare -A allowed_warnings=(
+    # (none: the package has no warning today)
+)
+
+# shellcheck source=tests/install/checks.sh
+source "$src/tests/install/checks.sh"
+
+# --- The changelog's writer ------------------------------------------------------
+cat >"$tmp/CHANGELOG.md" <<'END'
+# Changelog
+
+Intro text.
+
+## [Unreleased]
+
+### Added
+- Not released yet.
+
+## [1.1.0] - 2027-01-31
+
+A paragraph
+over two lines.
+
+### Fixed
+- One fix, its text
+  over two lines.
+- Another.
+
+## [1.0.0] - 2026-12-22
+
+- The first.
+END
+cat >"$tmp/changelog.want" <<'END'
+pkg (1.1.0) unstable; urgency=medium
+
+  * A paragraph over two lines.
+  * Fixed:
+    - One fix, its text over two lines.
+    - Another.
+
+ -- A B <a@b.invalid>  Sun, 31 Jan 2027 00:00:00 +0000
+
+pkg (1.0.0) unstable; urgency=medium
+
+  * The first.
+
+ -- A B <a@b.invalid>  Tue, 22 Dec 2026 00:00:00 +0000
+END
+python3 "$src/cmake/deb/changelog.py" "$tmp/CHANGELOG.md" pkg "A B <a@b.invalid>" >"$tmp/changelog.got" &&
+    diff -u "$tmp/changelog.want" "$tmp/changelog.got" >&2 && pass ||
+    fail "cmake/deb/changelog.py writes the wrong changelog"
+printf '# Changelog\n\n## [Unreleased]\n- x\n' >"$tmp/CHANGELOG.md"
+python3 "$src/cmake/deb/changelog.py" "$tmp/CHANGELOG.md" pkg "A B <a@b.invalid>" >/dev/null 2>&1 &&
+    fail "cmake/deb/changelog.py writes a changelog without a released version" || pass
+
+# --- The package file ----------------------------------------------------------
+version=$(sed -n 's/^project(console_rt VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
+deb=$build/console-rt_${version}_$arch.deb
+if [[ -z $version || -z $multiarch || ! -f $deb ]]; then
+    fail "no package $deb (version '$version', multiarch '$multiarch'); run cmake --workflow --preset deb"
+    finish "deb check"
+fi
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == console-rt && $(field Version) == "$version" && $(field Architecture) == "$arch" ]] &&
+    pass || fail "control: Package '$(field Package)' Version '$(field Version)' Architecture '$(field Architecture)'"
+[[ $(field Depends) == *libc6* ]] && pass || fail "control: Depends '$(field Depends)' lacks libc6"
+
+# --- Its files -----------------------------------------------------------------
+mkdir "$tmp/content"
+dpkg-deb -x "$deb" "$tmp/content"
+(cd "$tmp/content" && find . -type f | sed 's|^\./||' | sort) >"$tmp/files"
+lib=usr/lib/$multiarch
+{
+    for p in elapsed circle scholarship; do
+        echo "usr/bin/$p"
+        echo "usr/share/man/man1/$p.1.gz"
+    done
+    echo "usr/share/man/man3/console_rt.3.gz"
+    echo "$lib/libconsole_rt.a"
+    echo "$lib/libconsole_rt_dos.a"
+    echo "$lib/pkgconfig/console_rt.pc"
+    echo "$lib/cmake/console_rt/console_rtConfig.cmake"
+    echo "$lib/cmake/console_rt/console_rtConfigVersion.cmake"
+    echo "$lib/cmake/console_rt/console_rtTargets.cmake"
+    echo "usr/share/doc/console-rt/copyright"
+    echo "usr/share/doc/console-rt/changelog.gz"
+    echo "usr/share/doc/console-rt/CHANGELOG.md"
+    for dir in rt real6 real6/detail dos; do
+        for h in "$src"/$dir/*.h; do
+            [[ -e $h ]] && echo "usr/include/console_rt/$dir/${h##*/}"
+        done
+    done
+} | sort >"$tmp/files.want"
+missing=$(comm -23 "$tmp/files.want" "$tmp/files")
+[[ -z $missing ]] && pass || fail "the package lacks: $missing"
+# Besides those, only the build type's file of the CMake targets.
+extra=$(comm -13 "$tmp/files.want" "$tmp/files" | grep -v "^$lib/cmake/console_rt/console_rtTargets-[a-z]*\.cmake$")
+[[ -z $extra ]] && pass || fail "the package holds more: $extra"
+for p in elapsed circle scholarship; do
+    [[ -x $tmp/content/usr/bin/$p ]] && pass || fail "usr/bin/$p is not executable"
+done
+# The CMake package and the pkg-config file name no place of the build.
+leaks=$(grep -rlF -e "$src" -e "$build" "$tmp/content/$lib/cmake" "$tmp/content/$lib/pkgconfig")
+[[ -z $leaks ]] && pass || fail "these name the source or build tree: $leaks"
+head -1 "$tmp/content/usr/share/doc/console-rt/copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' && pass ||
+    fail "the copyright file is not in the machine-readable format"
+zcat "$tmp/content/usr/share/doc/console-rt/changelog.gz" >"$tmp/changelog"
+[[ $(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>&1) == "$version" &&
+    $(dpkg-parsechangelog -l "$tmp/changelog" -S Source 2>&1) == console-rt ]] && pass ||
+    fail "changelog.gz: its latest entry is not console-rt $version"
+# Every release of CHANGELOG.md has its entry.
+[[ $(dpkg-parsechangelog -l "$tmp/changelog" --all -S Version | wc -l) == \
+    $(grep -c '^## \[[0-9.]*\] - ' "$src/CHANGELOG.md") ]] && pass ||
+    fail "changelog.gz has not one entry for each release of CHANGELOG.md"
+
+# --- lintian -------------------------------------------------------------------
+lintian --no-cfg --fail-on none "$deb" >"$tmp/lintian.log" 2>"$tmp/lintian.err"
+lintian_rc=$?
+grep -v 'running with root privileges is not recommended' "$tmp/lintian.err" >&2
+[[ $lintian_rc == 0 ]] && pass || fail "lintian exited with $lintian_rc"
+while IFS= read -r line; do
+    case $line in
+    E:*) fail "lintian: $line" ;;
+    W:*)
+        tag=$(sed -E 's/^W: [^ ]+( [a-z]+)?: ([^ ]+).*$/\2/' <<<"$line")
+        if [[ -n ${allowed_warnings[$tag]+x} ]]; then
+            echo "note: lintian warning allowed: $line"
+            pass
+        else
+            fail "lintian: $line (not allowed by check_deb.sh)"
+        fi
+        ;;
+    esac
+done <"$tmp/lintian.log"
+pass
+
+# --- Install into a throwaway root ---------------------------------------------
+# Its package database is a copy of this system's, the files lists and
+# diversions included: dpkg checks the dependencies against what is installed
+# here, and refuses a file that a package of this system owns.
+root=$tmp/root
+admin=$root/var/lib/dpkg
+system=${DPKG_ADMINDIR:-/var/lib/dpkg}
+mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
+cp "$system/status" "$admin/status"
+cp "$system"/info/*.list "$admin/info/"
+[[ -f $system/diversions ]] && cp "$system/diversions" "$admin/"
+touch "$admin/available"
+dpkg_root=(dpkg --root="$root")
+[[ $(id -u) == 0 ]] || dpkg_root+=(--force-not-root)
+# A machine's dpkg configuration may leave the manual pages out (as slim
+# container images do); the check wants every file of the package.
+dpkg_root+=(--path-include='/*')
+# dpkg_clean WHAT ARGS...: dpkg succeeds without a warning.
+dpkg_clean() {
+    local what=$1
+    shift
+    if "${dpkg_root[@]}" "$@" >"$tmp/dpkg.log" 2>&1 && ! grep -qi 'warning' "$tmp/dpkg.log"; then
+        pass
+    else
+        cat "$tmp/dpkg.log" >&2
+        fail "$what"
+    fi
+}
+
+dpkg_clean "dpkg -i" -i "$deb"
+status=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' console-rt 2>/dev/null)
+[[ $status == "ii " ]] && pass || fail "after dpkg -i, the status of console-rt is '$status'"
+cmp -s "$tmp/files" <(dpkg-query --admindir="$admin" -L console-rt | sed 's|^/||' |
+    while IFS= read -r f; do [[ -f $root/$f ]] && echo "$f"; done | sort) && pass ||
+    fail "the files that dpkg lists for console-rt are not those of the package"
+
+# --- Use it from the root ------------------------------------------------------
+# elapsed from PATH writes what the build's elapsed writes, exits as it does,
+# and gives the same location in its report (stripping moved no code).
+run_from_path() { # INPUT
+    printf '%b' "$1" | PATH=$root/usr/bin:/usr/bin:/bin elapsed >"$tmp/path.out"
+    echo "exit $?" >>"$tmp/path.out"
+    printf '%b' "$1" | "$build/programs/elapsed" >"$tmp/build.out"
+    echo "exit $?" >>"$tmp/build.out"
+    cmp -s "$tmp/path.out" "$tmp/build.out" && pass ||
+        fail "elapsed from PATH on '$1': $(tail -c 120 "$tmp/path.out" | od -c | head -3)"
+}
+[[ $(PATH=$root/usr/bin:/usr/bin:/bin command -v elapsed) == "$root/usr/bin/elapsed" ]] && pass ||
+    fail "elapsed is not found in PATH at $root/usr/bin"
+run_from_path '3700\r\n\r\n'
+run_from_path '12abc\r\n'
+grep -q '^exit 106$' "$tmp/path.out" && pass || fail "elapsed on '12abc' does not end with 106"
+
+# man elapsed finds the gzipped page and shows what man -l shows of the source.
+manpath=$root/usr/share/man
+[[ $(MANPATH=$manpath man -w elapsed 2>&1) == "$manpath/man1/elapsed.1.gz" ]] && pass ||
+    fail "man -w elapsed gives '$(MANPATH=$manpath man -w elapsed 2>&1)'"
+MANPATH=$manpath man -P cat elapsed >"$tmp/man.txt" 2>"$tmp/man.err"
+man -P cat -l "$src/man/elapsed.1" >"$tmp/man.want" 2>/dev/null
+[[ -s $tmp/man.txt && ! -s $tmp/man.err ]] && cmp -s "$tmp/man.txt" "$tmp/man.want" && pass ||
+    { cat "$tmp/man.err" >&2; fail "man elapsed does not show the page"; }
+[[ $(MANPATH=$manpath man -w 3 console_rt 2>&1) == "$manpath/man3/console_rt.3.gz" ]] && pass ||
+    fail "man -w 3 console_rt does not find the page"
+
+# square_runs BINARY: the example's answers to two inputs.
+square_runs() {
+    local out
+    out=$(printf '12\r\n' | "$1" | od -An -c | tr -s ' \n' ' ')
+    [[ $out == *'n = n * n = 1 4 4 \r \n r o o t o f n < 1 0 \r \n'* ]] && pass ||
+        fail "${1##*/} on 12: $out"
+    printf 'abc\r\n' | "$1" >/dev/null
+    [[ $? == 106 ]] && pass || fail "${1##*/} on abc does not end with 106"
+}
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+# find_package searches its usual prefixes (/usr among them) under the root
+# alone.
+if cmake -S "$src/examples" -B "$tmp/examples" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_FIND_ROOT_PATH="$root" -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$tmp/cmake.log" 2>&1 &&
+    cmake --build "$tmp/examples" >>"$tmp/cmake.log" 2>&1; then
+    pass
+    found=$(sed -n 's/^console_rt_DIR:PATH=//p' "$tmp/examples/CMakeCache.txt")
+    [[ $found == "$root/$lib/cmake/console_rt" ]] && pass || fail "find_package found console_rt in '$found'"
+    square_runs "$tmp/examples/square"
+    printf '2 3\r\n' | "$tmp/examples/real_sum" | grep -q 'a+b = 5.0000' && pass ||
+        fail "real_sum built with find_package adds 2 and 3 wrongly"
+else
+    cat "$tmp/cmake.log" >&2
+    fail "examples/ with find_package(console_rt) from the installed package"
+fi
+# pkg-config searches its usual directories under the root alone.
+pc_path=$(pkg-config --variable pc_path pkg-config | tr ':' '\n' | sed "s|^|$root|" | paste -sd:)
+flags=$(PKG_CONFIG_LIBDIR=$pc_path pkg-config --cflags --libs console_rt 2>&1)
+# shellcheck disable=SC2086 # the flags are words
+if g++ -std=c++20 -O2 "$src/examples/square.cpp" $flags -o "$tmp/square-pc" 2>"$tmp/pc.log"; then
+    pass
+    square_runs "$tmp/square-pc"
+else
+    cat "$tmp/pc.log" >&2
+    fail "examples/square.cpp with pkg-config from the installed package ($flags)"
+fi
+
+# --- Remove ----------------------------------------------------------------------
+dpkg_clean "dpkg -r" -r console-rt
+status=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' console-rt 2>/dev/null)
+[[ -z $status || $status == "un " ]] && pass || fail "after dpkg -r, the status of console-rt is '$status'"
+# Directories that packages of this system own stay, as they would here.
+left=$(cd "$root" && find . -path ./var -prune -o ! -type d -print)
+[[ -z $left ]] && pass || fail "dpkg -r left: $left"
+
+finish "deb check"
