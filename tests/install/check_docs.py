@@ -34,6 +34,11 @@ and what they show of the source tree against the tree:
     leads to a line of the example.
 
 Usage: check_docs.py SOURCE_DIR BUILD_DIR PREFIX RENDERED_PAGE...
+       check_docs.py --sessions SOURCE_DIR DOCUMENT...
+The second form runs the sessions of the documents alone, for the builds that
+CONSOLE_RT_DOCS_BUILD_DIRS names ("dos=DIR ..."), each session of a build
+folder build/NAME/ with that folder, and a folder the document makes itself
+(mkdir -p build/NAME) in a scratch folder.
 CONSOLE_RT_DOCS_DIR: a folder holding the documents to check in place of the
 tree's own; CONSOLE_RT_DOCS_BUILDS: a folder to keep the consumer builds in
 between runs (they are built again when it lacks them).
@@ -64,8 +69,11 @@ PATH = r"(?:[\w.*+-]|<[\w-]+>)+(?:/(?:[\w.*+-]|<[\w-]+>)+)*/?"
 
 
 class Checker:
-    def __init__(self, source, build, prefix):
+    def __init__(self, source, build, prefix, builds=None):
         self.source, self.build, self.prefix = source, build, prefix
+        # The builds whose sessions run: build/NAME/ read as the folder given.
+        self.builds = dict(builds or {}, default=build) if build else dict(builds or {})
+        self.scratch = tempfile.mkdtemp(prefix="check_docs_scratch_")
         self.env = dict(os.environ, PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"],
                         LC_ALL="C.UTF-8")
         self.checks = self.failures = 0
@@ -79,7 +87,9 @@ class Checker:
     def session_command(self, command):
         """The command of a session for this build: build/default/ is the build
         under test, and the programs and addr2line are the ones for its target."""
-        command = command.replace("build/default/", self.build.rstrip("/") + "/")
+        command = re.sub(r"\bbuild/([\w.+-]+)(?=/|\s|'|$)",
+                         lambda m: self.builds[m.group(1)].rstrip("/") if m.group(1) in self.builds else m.group(0),
+                         command)
         start = r"(^|\|\s*)"
         bin_dir = os.path.join(self.prefix, "bin")
         command = re.sub(start + r"(elapsed|circle|scholarship)\b", lambda m: f"{m.group(1)}{bin_dir}/{m.group(2)}",
@@ -123,7 +133,13 @@ class Checker:
         named = None  # the last FILE:LINE a session printed
         ran = 0
         for command, want in self.sessions(lines):
-            if re.search(r"\bbuild/(?!default/)", command):
+            folders = set(re.findall(r"\bbuild/([\w.+-]+)", command)) - set(self.builds)
+            m = re.fullmatch(r"mkdir -p build/([\w.+-]+)", command)
+            if m and set(self.builds) - {"default"} and m.group(1) not in preset_folders(self.source):
+                # A folder of the document's own, beside the builds it uses.
+                self.builds[m.group(1)] = os.path.join(self.scratch, m.group(1))
+                folders = set()
+            if folders:
                 continue  # a session of another build (the DOS programs)
             ran += 1
             m = re.fullmatch(r"tools/run\.sh (elapsed|circle|scholarship)", command)
@@ -390,11 +406,31 @@ def fnmatch_path(made, folder):
 
 
 def line_pattern(line):
-    pattern = re.escape(line).replace("SSSS:OOOO", "[0-9A-F]{4}:[0-9A-F]{4}")
+    pattern = re.escape(line).replace("SSSS", "[0-9A-F]{4}").replace("OOOO", "[0-9A-F]{4}")
     return re.compile(pattern.replace(re.escape("/…/"), "/(?:.*/)?", 1) if line.startswith("/…/") else pattern)
 
 
+def sessions_only(source, docs):
+    """check_docs.py --sessions SOURCE_DIR DOCUMENT...: the sessions of these
+    documents alone, with the builds of CONSOLE_RT_DOCS_BUILD_DIRS."""
+    c = Checker(source, None, "", builds=build_dirs())
+    for doc in docs:
+        with open(os.path.join(source, doc), encoding="utf-8") as f:
+            text = f.read()
+        named = c.check_sessions(doc, text.splitlines())
+        c.check_line_claims(doc, text, named)
+    print(f"documents: {c.checks - c.failures} of {c.checks} checks good")
+    return min(c.failures, 125)
+
+
+def build_dirs():
+    """CONSOLE_RT_DOCS_BUILD_DIRS="dos=DIR ...": the builds whose sessions run."""
+    return dict(item.split("=", 1) for item in os.environ.get("CONSOLE_RT_DOCS_BUILD_DIRS", "").split())
+
+
 def main(argv):
+    if argv[:1] == ["--sessions"] and len(argv) > 2:
+        return sessions_only(argv[1], argv[2:])
     if len(argv) < 3:
         sys.exit(__doc__)
     source, build, prefix, pages = argv[0], argv[1], argv[2], argv[3:]

@@ -45,7 +45,7 @@ STALE = [
     ("docs/dos.md", "are in `dos/int21/`", "are in `dos/int16/`", "dos/int16/, which the source tree"),
     ("docs/web.md", "`tools/wasm-addr2line.py`", "`tools/wasm_addr2line.py`", "tools/wasm_addr2line.py"),
     # An input file that no command made; a DOS location quoted.
-    ("docs/dos.md", "    printf '3700\\r\\n\\r\\n' > build/dos-run/IN.TXT\n", "", "reads build/dos-run/IN.TXT"),
+    ("docs/dos.md", "    $ printf '3700\\r\\n\\r\\n' > build/dos-run/IN.TXT\n", "", "reads build/dos-run/IN.TXT"),
     ("docs/dos.md", "Runtime error 106 at 0000:OOOO!", "Runtime error 106 at 0000:0F3C!", "quotes a location"),
     # A package group that the command does not name, or that is not there.
     ("docs/dos.md", "bash tools/ensure-deps.sh dos ", "bash tools/ensure-deps.sh     ", "names the groups []"),
