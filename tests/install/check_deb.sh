@@ -229,6 +229,14 @@ run_from_path() { # INPUT
 run_from_path '3700\r\n\r\n'
 run_from_path '12abc\r\n'
 grep -q '^exit 106$' "$tmp/path.out" && pass || fail "elapsed on '12abc' does not end with 106"
+# The package's programs are stripped; the build's, with the same code, lead
+# a report's location to its source line (README.md).
+loc=$(LC_ALL=C sed -n 's/^.* at \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)!\r$/\1 \2/p' "$tmp/path.out")
+read -r seg off <<<"$loc"
+line=$([[ -n $loc ]] && addr2line -e "$build/programs/elapsed" "$(printf '%x' $((16#$seg * 16 + 16#$off - 1)))" |
+    sed -n 's|^.*programs/elapsed/main\.cpp:\([0-9]*\).*$|\1|p')
+[[ -n $line ]] && sed -n "${line}p" "$src/programs/elapsed/main.cpp" | grep -qF 'rt_io_check()' && pass ||
+    fail "the report '$loc' of the installed elapsed does not lead to a check in main.cpp (line '$line')"
 
 # man elapsed finds the gzipped page and shows what man -l shows of the source.
 manpath=$root/usr/share/man
