@@ -17,7 +17,7 @@ void rt_on_break() {
 
 uint16_t rt_on_critical_error(uint8_t function, uint16_t device_error) {
     // Requests below 39h could not take an extended error number.
-    if (function < 0x39) return 0xFFFF;
+    if (function < dos_fn_first_extended) return dos_err_not_extended;
     return static_cast<uint16_t>(rt_err_critical_base + (device_error & 0x1F));
 }
 

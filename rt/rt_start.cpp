@@ -23,6 +23,7 @@ RT_ENTRY void rt_start() {
     // The program's stack is the 16 KiB below this frame.
     rt_stack_top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     rt_terminating = false;
+    dos_init();
 
     zero(ConsoleIn);
     zero(ConsoleOut);

@@ -49,8 +49,8 @@ void text_append_seek(TextStream& f) {
     // A text file may end in Ctrl-Z; appending starts at the first one in the
     // last 128 bytes, cutting it and what follows. Failures are ignored, but
     // whatever this look-back could read (a write-only handle reads nothing),
-    // writing starts at the end.
-    // The last 128 bytes whatever buffer the stream has.
+    // writing starts at the end. The last 128 bytes, whatever buffer the
+    // stream has.
     uint8_t tail[text_buffer_size];
     uint64_t size = 0;
     if (dos_seek(f.handle, 0, dos_seek_end, size) != 0) return;
@@ -126,6 +126,6 @@ void give_back_unread(TextStream& f) {
 
 uint16_t text_handle_close(TextStream& f) {
     if (f.mode == text_mode_input) give_back_unread(f);
-    if (f.handle <= 4) return 0; // the standard handles stay open
+    if (f.handle < dos_first_file_handle) return 0; // the standard handles stay open
     return dos_close(f.handle);
 }

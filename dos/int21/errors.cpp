@@ -9,10 +9,7 @@ uint16_t int21_error_of(uint8_t function, uint16_t ax) {
     // 83, "fail on INT 24h", for the extended error (59h).
     const uint16_t device = int21_device_error;
     int21_device_error = no_device_error;
-    if (device != no_device_error) {
-        if (int21_current.critical_error) return int21_current.critical_error(function, device);
-        return dos_err_general_failure;
-    }
+    if (device != no_device_error) return dos_common::critical(function, device);
     // A carry without a number is still a failure.
     return ax != 0 ? ax : dos_err_general_failure;
 }

@@ -4,8 +4,9 @@
 //
 // Each vector gets a small entry in assembly that sets up the C side: the
 // segment registers, a clear direction flag and a stack pointer with a zero
-// upper half. The system's own handlers are read once (35h) before the first
-// change and put back (25h) when a vector is emptied, and at every exit.
+// upper half. The system's own handlers are read once (35h) at the start
+// (dos_init) and put back (25h) when a vector is emptied, and at every
+// exit.
 // INT 23h is the first of ours to be set and the last to be given back, so
 // that while any other vector holds our entry a break reaches our handler,
 // whose way out puts them all back: DOS's own handler would end the program
@@ -18,7 +19,7 @@
 // outside DOS, what the request fails with.
 #include "dos/int21/layer.h"
 
-DosVectors int21_current{};
+using dos_common::vectors;
 
 extern "C" {
 void int21_int00_entry();
@@ -82,19 +83,17 @@ int21_int24_entry:
 )");
 
 void int21_on_divide_error(uint32_t fault_ip) {
-    if (int21_current.divide_error)
-        int21_current.divide_error(reinterpret_cast<const void*>(fault_ip));
+    if (vectors.divide_error) vectors.divide_error(reinterpret_cast<const void*>(fault_ip));
     dos_exit(0xFF); // the vector never returns; this is only a way out
 }
 
 void int21_on_overlay_trap(uint32_t return_ip) {
-    if (int21_current.overlay_trap)
-        int21_current.overlay_trap(reinterpret_cast<const void*>(return_ip));
+    if (vectors.overlay_trap) vectors.overlay_trap(reinterpret_cast<const void*>(return_ip));
     dos_exit(0xFF);
 }
 
 void int21_on_break() {
-    if (int21_current.break_key) int21_current.break_key();
+    if (vectors.break_key) vectors.break_key();
 }
 
 namespace {
@@ -153,17 +152,16 @@ void int21_set_vector(uint8_t n, FarPointer p) {
                  : "memory");
 }
 
-void dos_get_vectors(DosVectors& out) {
-    out = int21_current;
+// The system's handlers, before any of ours.
+void dos_init() {
+    if (saved.saved) return;
+    for (int i = 0; i < 4; ++i)
+        saved.original[i] = int21_get_vector(vector_number[i]);
+    saved.saved = true;
 }
 
 void dos_set_vectors(const DosVectors& v) {
-    if (!saved.saved) {
-        for (int i = 0; i < 4; ++i)
-            saved.original[i] = int21_get_vector(vector_number[i]);
-        saved.saved = true;
-    }
-    int21_current = v;
+    vectors = v;
     const bool wanted[4] = {v.divide_error != nullptr, v.break_key != nullptr,
                             v.critical_error != nullptr, v.overlay_trap != nullptr};
     for (int i : set_order)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "dos/common/layer.h"
 #include "dos/dos.h"
 
 #if !defined(DOS_INT21_REAL_MODE)
@@ -36,9 +37,6 @@ uint16_t int21_error_of(uint8_t function, uint16_t ax);
 // Device error (DI's low byte) recorded by the INT 24h entry, or no_device_error.
 constexpr uint16_t no_device_error = 0xFFFF;
 extern "C" volatile uint16_t int21_device_error;
-
-// The vectors' C side, as dos_set_vectors last installed them.
-extern DosVectors int21_current;
 
 // Puts the system's own handlers back if ours are installed; dos_exit calls it
 // so that no way out leaves our handlers behind.

@@ -1,5 +1,5 @@
 // errno values as DOS error numbers.
-#include "dos/posix/errno_table.h"
+#include "dos/common/errno_table.h"
 #include "dos/posix/layer.h"
 
 namespace dos_posix {

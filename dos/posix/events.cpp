@@ -10,7 +10,8 @@
 
 namespace dos_posix {
 
-DosVectors current{}; // what dos_get_vectors reports
+using dos_common::vectors;
+
 volatile sig_atomic_t ending_signal = 0;
 
 namespace {
@@ -19,20 +20,23 @@ volatile sig_atomic_t break_pending = 0; // set by the SIGINT handler only
 bool ending_taken = false;               // the break vector has been told of it
 bool broken = false;                     // the break vector has been called for an event
 
-// The signals taken over while a break vector is installed. An inherited
-// "ignore" (a background job, nohup) is kept, and such a signal is not taken.
-constexpr int held_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals taken over while a break vector is installed: the break
+// signals. An inherited "ignore" (a background job, nohup) is kept, and such
+// a signal is not taken.
+constexpr int break_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int break_signal_count = 3;
 constexpr int write_signals[] = {SIGPIPE, SIGXFSZ};
 
+// What the process had at the layer's start.
 struct SavedSignals {
-    bool saved;
-    struct sigaction held[3], sigfpe;
+    struct sigaction break_actions[break_signal_count], sigfpe;
     sigset_t mask;
 };
+bool started = false; // dos_init has run
 SavedSignals original{};
-sigset_t held{}; // the ones of held_signals taken over now
+sigset_t taken_over{}; // the break signals that on_break_signal handles now
 
-void on_held_signal(int sig) {
+void on_break_signal(int sig) {
     if (sig == SIGINT)
         break_pending = 1;
     else
@@ -49,7 +53,7 @@ void on_write_signal(int) {}
 // own enabled, gets the system's default action: the process dies of it.
 void on_sigfpe(int, siginfo_t* info, void*) {
     const bool divide = info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF;
-    if (divide && current.divide_error) current.divide_error(info->si_addr);
+    if (divide && vectors.divide_error) vectors.divide_error(info->si_addr);
     // A sent one that the program was started ignoring is ignored; a fault
     // never is (its instruction would only fault again).
     if (!divide && info->si_code <= 0 && original.sigfpe.sa_handler == SIG_IGN) return;
@@ -57,17 +61,38 @@ void on_sigfpe(int, siginfo_t* info, void*) {
     raise(SIGFPE);
 }
 
-// A held signal that arrived while the program itself had it blocked stays
+// A break signal that arrived while the program itself had it blocked stays
 // pending: a ppoll() that finds its descriptor ready returns without letting
 // it through. Collect it here.
 void collect_pending() {
     const timespec now{0, 0};
     for (;;) {
-        int sig = sigtimedwait(&held, nullptr, &now);
+        int sig = sigtimedwait(&taken_over, nullptr, &now);
         if (sig <= 0) return;
-        on_held_signal(sig);
+        on_break_signal(sig);
     }
 }
+
+// A wait that takes breaks. The break signals are handled at any time and
+// merely recorded; they are blocked only inside this window, from the last
+// look at what was recorded into the ppoll() that lets them through (with the
+// mask `during`), so that none can slip in between. At its end what is
+// pending is collected and the program's own mask is back.
+struct BreakWindow {
+    sigset_t saved, during;
+    BreakWindow() {
+        sigprocmask(SIG_BLOCK, &taken_over, &saved);
+        during = saved;
+        for (int sig : break_signals)
+            if (sigismember(&taken_over, sig)) sigdelset(&during, sig);
+    }
+    ~BreakWindow() {
+        collect_pending();
+        sigprocmask(SIG_SETMASK, &saved, nullptr);
+    }
+    BreakWindow(const BreakWindow&) = delete;
+    BreakWindow& operator=(const BreakWindow&) = delete;
+};
 
 bool event_waiting() {
     return break_pending != 0 || (ending_signal != 0 && !ending_taken);
@@ -75,17 +100,8 @@ bool event_waiting() {
 
 } // namespace
 
-bool breaks_armed() {
-    return current.break_key != nullptr;
-}
-
 bool run_broken() {
     return broken;
-}
-
-uint16_t critical(uint8_t function, uint16_t device_error) {
-    if (current.critical_error) return current.critical_error(function, device_error);
-    return dos_err_general_failure;
 }
 
 // Returns only when the break vector returns (or there is nothing to take).
@@ -100,7 +116,7 @@ void take_break() {
         return;
     }
     broken = true;
-    current.break_key();
+    vectors.break_key();
     broken = false; // the vector chose to carry on
 }
 
@@ -110,10 +126,6 @@ void wait_for(int fd, short events) {
     }
 }
 
-// The held signals are handled at any time and merely recorded; they are
-// blocked only here, from the last look at what was recorded into the
-// ppoll() that lets them through, so that none can slip in between.
-//
 // A read takes a break at once: nothing has been handed over yet. A write
 // takes one only while the descriptor stays not ready; otherwise the bytes it
 // was given go out first and the break follows (break_after_write). Once a
@@ -122,33 +134,29 @@ void wait_for(int fd, short events) {
 bool wait_ready(int fd, short events) {
     if (!breaks_armed() || kind_of(fd) == kind_file) return true;
     const bool reading = events == POLLIN;
-    sigset_t saved, during;
-    sigprocmask(SIG_BLOCK, &held, &saved);
-    during = saved;
-    for (int sig : held_signals)
-        if (sigismember(&held, sig)) sigdelset(&during, sig);
     bool ready = true;
-    for (;;) {
-        if (reading) take_break();
-        // A write looks first whether it can go on when an event came
-        // before this wait, or when waiting is over.
-        const bool look = !reading && (ending_taken || event_waiting());
-        pollfd p{fd, events, 0};
-        const timespec now{0, 0};
-        int r = ppoll(&p, 1, look ? &now : nullptr, &during);
-        if (r == 0 && event_waiting()) {
+    {
+        const BreakWindow window;
+        for (;;) {
+            if (reading) take_break();
+            // A write looks first whether it can go on when an event came
+            // before this wait, or when waiting is over.
+            const bool look = !reading && (ending_taken || event_waiting());
+            pollfd p{fd, events, 0};
+            const timespec now{0, 0};
+            int r = ppoll(&p, 1, look ? &now : nullptr, &window.during);
+            if (r == 0 && event_waiting()) {
+                take_break();
+                continue;
+            }
+            if (r == 0) {
+                ready = false;
+                break;
+            }
+            if (r > 0 || errno != EINTR) break; // ready, or not pollable
             take_break();
-            continue;
         }
-        if (r == 0) {
-            ready = false;
-            break;
-        }
-        if (r > 0 || errno != EINTR) break; // ready, or not pollable
-        take_break();
     }
-    collect_pending();
-    sigprocmask(SIG_SETMASK, &saved, nullptr);
     if (reading) take_break();
     return ready;
 }
@@ -164,19 +172,17 @@ namespace {
 // Waits, taking breaks, until fd is ready for events or (fd < 0) for ms
 // milliseconds.
 void wait_opening(int fd, short events, int ms) {
-    sigset_t saved, during;
-    sigprocmask(SIG_BLOCK, &held, &saved);
-    during = saved;
-    for (int sig : held_signals)
-        if (sigismember(&held, sig)) sigdelset(&during, sig);
-    for (;;) {
-        take_break();
-        pollfd p{fd, events, 0};
-        const timespec t{0, ms * 1000000L};
-        if (ppoll(&p, fd < 0 ? 0 : 1, fd < 0 ? &t : nullptr, &during) >= 0 || errno != EINTR) break;
+    {
+        const BreakWindow window;
+        for (;;) {
+            take_break();
+            pollfd p{fd, events, 0};
+            const timespec t{0, ms * 1000000L};
+            if (ppoll(&p, fd < 0 ? 0 : 1, fd < 0 ? &t : nullptr, &window.during) >= 0 ||
+                errno != EINTR)
+                break;
+        }
     }
-    collect_pending();
-    sigprocmask(SIG_SETMASK, &saved, nullptr);
     take_break();
 }
 
@@ -213,79 +219,104 @@ int open_waiting(const char* name, int flags) {
     return fd;
 }
 
-} // namespace dos_posix
+namespace {
 
-using namespace dos_posix;
-
-void dos_get_vectors(DosVectors& out) {
-    out = current;
+// What the signals were at the start, to be put back.
+void save_process_state() {
+    for (int i = 0; i < break_signal_count; ++i)
+        sigaction(break_signals[i], nullptr, &original.break_actions[i]);
+    sigaction(SIGFPE, nullptr, &original.sigfpe);
+    sigprocmask(SIG_SETMASK, nullptr, &original.mask);
 }
 
-void dos_set_vectors(const DosVectors& v) {
-    if (!original.saved) {
-        original.saved = true;
-        for (int i = 0; i < 3; ++i)
-            sigaction(held_signals[i], nullptr, &original.held[i]);
-        sigaction(SIGFPE, nullptr, &original.sigfpe);
-        sigprocmask(SIG_SETMASK, nullptr, &original.mask);
-        for (int sig : write_signals) {
-            struct sigaction was {};
-            sigaction(sig, nullptr, &was);
-            if (was.sa_handler != SIG_DFL) continue; // ignored already, or the program's own
-            struct sigaction sa {};
-            sa.sa_handler = on_write_signal;
-            sa.sa_flags = SA_RESTART;
-            sigemptyset(&sa.sa_mask);
-            sigaction(sig, &sa, nullptr);
-        }
-    }
-    current = v;
-
-    if (v.divide_error) {
+void handle_write_signals() {
+    for (int sig : write_signals) {
+        struct sigaction was {};
+        sigaction(sig, nullptr, &was);
+        if (was.sa_handler != SIG_DFL) continue; // ignored already, or the program's own
         struct sigaction sa {};
-        sa.sa_sigaction = on_sigfpe;
-        sa.sa_flags = SA_SIGINFO | SA_NODEFER;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGFPE, &sa, nullptr);
-    } else {
-        sigaction(SIGFPE, &original.sigfpe, nullptr);
-    }
-
-    if (v.break_key) {
-        sigemptyset(&held);
-        for (int i = 0; i < 3; ++i)
-            if (original.held[i].sa_handler != SIG_IGN) sigaddset(&held, held_signals[i]);
-        struct sigaction sa {};
-        sa.sa_handler = on_held_signal;
-        // The program's own system calls carry on; the layer's waits are
-        // ppoll() calls, which come back whatever the flag.
+        sa.sa_handler = on_write_signal;
         sa.sa_flags = SA_RESTART;
-        sigfillset(&sa.sa_mask); // one handler at a time
-        for (int sig : held_signals)
-            if (sigismember(&held, sig)) sigaction(sig, &sa, nullptr);
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+// SIGFPE to the divide-error vector, or back to what it was.
+void set_divide_trap(bool on) {
+    if (!on) {
+        sigaction(SIGFPE, &original.sigfpe, nullptr);
         return;
     }
+    struct sigaction sa {};
+    sa.sa_sigaction = on_sigfpe;
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGFPE, &sa, nullptr);
+}
+
+// The break signals to on_break_signal, but for those inherited as ignored.
+void arm_breaks() {
+    sigemptyset(&taken_over);
+    for (int i = 0; i < break_signal_count; ++i)
+        if (original.break_actions[i].sa_handler != SIG_IGN)
+            sigaddset(&taken_over, break_signals[i]);
+    struct sigaction sa {};
+    sa.sa_handler = on_break_signal;
+    // The program's own system calls carry on; the layer's waits are
+    // ppoll() calls, which come back whatever the flag.
+    sa.sa_flags = SA_RESTART;
+    sigfillset(&sa.sa_mask); // one handler at a time
+    for (int sig : break_signals)
+        if (sigismember(&taken_over, sig)) sigaction(sig, &sa, nullptr);
+}
+
+// The break signals back to what they were.
+void disarm_breaks() {
     // A break still pending when the vector goes (one the program itself
     // kept blocked) is dropped, not delivered to the default action: ignoring
     // a pending signal discards it.
-    if (sigismember(&held, SIGINT)) {
+    if (sigismember(&taken_over, SIGINT)) {
         struct sigaction ign {};
         ign.sa_handler = SIG_IGN;
         sigemptyset(&ign.sa_mask);
         sigaction(SIGINT, &ign, nullptr);
     }
     break_pending = 0;
-    for (int i = 0; i < 3; ++i)
-        if (sigismember(&held, held_signals[i]))
-            sigaction(held_signals[i], &original.held[i], nullptr);
-    sigemptyset(&held);
+    for (int i = 0; i < break_signal_count; ++i)
+        if (sigismember(&taken_over, break_signals[i]))
+            sigaction(break_signals[i], &original.break_actions[i], nullptr);
+    sigemptyset(&taken_over);
     // The mask the program started with, also when the vectors go back from
     // inside a wait.
     sigprocmask(SIG_SETMASK, &original.mask, nullptr);
     // A SIGTERM or SIGHUP that came where no request waited acts now, with
     // standard input's offset put back first.
     if (int sig = ending_signal; sig != 0 && !ending_taken && !sigismember(&original.mask, sig)) {
-        give_back_read_ahead();
+        use_handle(0);
         raise(sig);
     }
+}
+
+} // namespace
+
+} // namespace dos_posix
+
+using namespace dos_posix;
+
+// The process set-up: what the signals were, and the write signals handled.
+void dos_init() {
+    if (started) return;
+    started = true;
+    save_process_state();
+    handle_write_signals();
+}
+
+void dos_set_vectors(const DosVectors& v) {
+    vectors = v;
+    set_divide_trap(v.divide_error != nullptr);
+    if (v.break_key)
+        arm_breaks();
+    else
+        disarm_breaks();
 }

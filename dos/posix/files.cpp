@@ -7,15 +7,12 @@
 
 namespace {
 
-// The lowest handle a named file gets: 0 to 4 are the standard handles.
-constexpr int first_file_handle = 5;
-
 // Handles are 16-bit: a descriptor beyond that cannot be handed out.
 uint16_t open_handle(const char* name, int flags, DosHandle& h) {
     int fd = dos_posix::open_waiting(name, flags | O_CLOEXEC);
     if (fd < 0) return dos_posix::error_of(errno);
-    if (fd < first_file_handle) {
-        int moved = fcntl(fd, F_DUPFD_CLOEXEC, first_file_handle);
+    if (fd < dos_first_file_handle) {
+        int moved = fcntl(fd, F_DUPFD_CLOEXEC, dos_first_file_handle);
         int e = errno;
         close(fd);
         if (moved < 0) return dos_posix::error_of(e);
@@ -44,16 +41,16 @@ uint16_t dos_create(const char* name, DosHandle& h) {
 }
 
 uint16_t dos_close(DosHandle h) {
-    if (h == 0) dos_posix::give_back_read_ahead();
+    const int fd = dos_posix::use_handle(h);
     dos_posix::forget_handle(h);
-    return close(h) == 0 ? 0 : dos_posix::error_of(errno);
+    return close(fd) == 0 ? 0 : dos_posix::error_of(errno);
 }
 
 uint16_t dos_seek(DosHandle h, int64_t offset, uint8_t whence, uint64_t& pos) {
     static_assert(sizeof(off_t) == 8, "positions are 64-bit (_FILE_OFFSET_BITS=64)");
-    if (h == 0) dos_posix::give_back_read_ahead();
+    const int fd = dos_posix::use_handle(h);
     int w = whence == dos_seek_set ? SEEK_SET : whence == dos_seek_cur ? SEEK_CUR : SEEK_END;
-    off_t r = lseek(h, offset, w);
+    off_t r = lseek(fd, offset, w);
     if (r < 0) return dos_posix::error_of(errno == EOVERFLOW ? EINVAL : errno);
     pos = static_cast<uint64_t>(r);
     return 0;

@@ -36,10 +36,11 @@ Standard standard[3] = {};
 
 // Read-ahead for standard input on a regular file: a system call costs far
 // more than the 128 bytes a fill asks for. The file offset is put back to what
-// the caller has consumed whenever anything else could see it (a seek, a write
-// or close of the handle, the end of the process). It is used only where
-// nobody else can see the offset move: not when standard output or standard
-// error is the same file, which they may share the offset with.
+// the caller has consumed whenever anything else could see it: every other
+// use of the handle, and the end of the process, goes through use_handle
+// first. It is used only where nobody else can see the offset move: not when
+// standard output or standard error is the same file, which they may share
+// the offset with.
 struct ReadAhead {
     int8_t usable; // 0 not asked yet, 1 yes, -1 no
     uint8_t data[32768];
@@ -277,9 +278,12 @@ void forget_handle(int fd) {
     if (fd == 0) ahead.usable = 0;
 }
 
-void give_back_read_ahead() {
-    if (ahead.pos < ahead.end) lseek(0, -off_t(ahead.end - ahead.pos), SEEK_CUR);
-    ahead.pos = ahead.end = 0;
+int use_handle(DosHandle h) {
+    if (h == 0) {
+        if (ahead.pos < ahead.end) lseek(0, -off_t(ahead.end - ahead.pos), SEEK_CUR);
+        ahead.pos = ahead.end = 0;
+    }
+    return h;
 }
 
 } // namespace dos_posix
@@ -331,7 +335,7 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
 
 uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& written) {
     written = 0;
-    if (h == 0) give_back_read_ahead(); // the write lands where the caller is
+    use_handle(h); // the write lands where the caller is
     if (n == 0) return write_nothing(h);
     // Into a pipe, socket or terminal at most PIPE_BUF bytes go in one call:
     // that much fits once a poll has found room, so the write never sleeps
@@ -348,7 +352,7 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
 uint16_t dos_is_device(DosHandle h, bool& device) {
     struct stat st;
     device = false;
-    if (fstat(h, &st) != 0) return error_of(errno);
+    if (fstat(use_handle(h), &st) != 0) return error_of(errno);
     device = S_ISCHR(st.st_mode);
     return 0;
 }

@@ -1,13 +1,13 @@
 // The POSIX platform layer's shared state and helpers, for its own files.
 //
-// Breaks: while vectors with a break handler are installed, a handler of
-// SIGINT merely records the break; a request that waits for a terminal, pipe,
-// socket or FIFO sees it and calls the break vector at a safe point. The
-// signal is blocked only inside such a request, and let through in the
-// ppoll() where it waits, so the program's own signal mask is what the
-// programs it starts inherit. SIGTERM and SIGHUP are taken the same way: they
-// end the run through the break vector, and the process then dies of the same
-// signal (dos_exit). SIGQUIT is left alone: it keeps its default action.
+// Breaks (dos.h says where they are taken): while vectors with a break
+// handler are installed, a handler of SIGINT merely records the break; a
+// request that waits sees it and calls the break vector. The signal is
+// blocked only inside such a request, and let through in the ppoll() where it
+// waits, so the program's own signal mask is what the programs it starts
+// inherit. SIGTERM and SIGHUP are taken the same way: they end the run through
+// the break vector, and the process then dies of the same signal (dos_exit).
+// SIGQUIT is left alone: it keeps its default action.
 //
 // Threads are not supported: the recorded events, the read-ahead and what is
 // known of each handle are plain globals, and a signal may be handled on any
@@ -15,29 +15,30 @@
 //
 // Errors: errno values become DOS error numbers through error_of(). Device
 // faults (EIO, and ENOSPC or EPIPE on a device or pipe) go through the
-// critical-error vector, which chooses the code the request fails with.
+// critical-error vector (critical).
 //
-// Handles: a handle is the descriptor itself. Named files never get one below
-// 5, so that they stay clear of the five standard handles.
+// Handles: a handle is the descriptor itself; a named file's is moved up to
+// dos_first_file_handle when the system gives a lower one.
 #pragma once
 
 #include <csignal>
 #include <cstdint>
 
+#include "dos/common/layer.h"
 #include "dos/dos.h"
 
 namespace dos_posix {
+
+using dos_common::breaks_armed; // a break vector is installed
+using dos_common::critical;
 
 // errors.cpp: the errno to DOS error number table.
 uint16_t error_of(int e);
 
 // events.cpp: the vectors, breaks and the signals that end the run.
-extern DosVectors current;
 extern volatile sig_atomic_t ending_signal; // SIGTERM or SIGHUP received, else 0
-uint16_t critical(uint8_t function, uint16_t device_error);
-bool breaks_armed(); // a break vector is installed
-bool run_broken();   // the break vector has been called for a break or ending signal
-void take_break();   // a recorded break or ending signal, if any
+bool run_broken(); // the break vector has been called for a break or ending signal
+void take_break(); // a recorded break or ending signal, if any
 // Waits, letting breaks through. False: a write whose descriptor is not ready
 // once a SIGTERM or SIGHUP has been taken (the run no longer waits).
 bool wait_ready(int fd, short events);
@@ -48,9 +49,13 @@ int open_waiting(const char* name, int flags);
 
 // handles.cpp: what the standard handles are, and the read-ahead.
 enum Kind : int8_t { kind_unknown = 0, kind_file, kind_terminal, kind_other };
-Kind kind_of(int fd);        // a named file's handle: kind_file, kind_terminal or kind_other
-void note_named(int fd);     // a named file opened: whether it is a regular file
-void forget_handle(int fd);  // a handle closed: everything known of it
-void give_back_read_ahead(); // standard input's offset back where the caller is
+Kind kind_of(int fd);       // a named file's handle: kind_file, kind_terminal or kind_other
+void note_named(int fd);    // a named file opened: whether it is a regular file
+void forget_handle(int fd); // a handle closed: everything known of it
+// The descriptor of handle h. Every use of a handle but a read of standard
+// input passes through here first, and so does the end of the process (with
+// handle 0): standard input's read-ahead goes back to its file, its offset
+// where the caller has consumed.
+int use_handle(DosHandle h);
 
 } // namespace dos_posix

@@ -8,7 +8,7 @@
 extern "C" char __executable_start; // first byte of the image, set by the linker
 
 void dos_exit(uint8_t code) {
-    dos_posix::give_back_read_ahead();
+    dos_posix::use_handle(0); // the read-ahead goes back
     // A run ended by SIGTERM or SIGHUP dies of it, so that its parent sees how
     // it ended.
     if (int sig = dos_posix::ending_signal; sig != 0) {

@@ -1,6 +1,6 @@
 // WASI errno values as DOS error numbers (wasi-libc's errno values are
 // WASI's).
-#include "dos/posix/errno_table.h"
+#include "dos/common/errno_table.h"
 #include "dos/wasi/layer.h"
 
 namespace dos_wasi {

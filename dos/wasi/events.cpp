@@ -3,36 +3,26 @@
 
 namespace dos_wasi {
 
-DosVectors current{}; // what dos_get_vectors reports
-
-uint16_t critical(uint8_t function, uint16_t device_error) {
-    if (current.critical_error) return current.critical_error(function, device_error);
-    return dos_err_general_failure;
-}
-
-bool break_armed() {
-    return current.break_key != nullptr;
-}
+using dos_common::vectors;
 
 // Returns only when the break vector returns (or there is nothing to take).
 void take_break() {
-    if (break_armed() && dos_wasi_take_break() != 0) current.break_key();
+    if (breaks_armed() && dos_wasi_take_break() != 0) vectors.break_key();
 }
 
 } // namespace dos_wasi
 
 using namespace dos_wasi;
 
-void dos_get_vectors(DosVectors& out) {
-    out = current;
-}
+// Nothing to set up: the host has done it before the module runs.
+void dos_init() {}
 
 void dos_set_vectors(const DosVectors& v) {
-    const bool was_armed = break_armed();
-    current = v;
+    const bool was_armed = breaks_armed();
+    vectors = v;
     // A break still pending when the vector goes is dropped.
-    if (was_armed && !break_armed()) dos_wasi_take_break();
-    if (was_armed != break_armed()) dos_wasi_break_armed(break_armed() ? 1 : 0);
+    if (was_armed && !breaks_armed()) dos_wasi_take_break();
+    if (was_armed != breaks_armed()) dos_wasi_break_armed(breaks_armed() ? 1 : 0);
 }
 
 // Called by the host when the module trapped on a division (by zero, or a
@@ -41,5 +31,5 @@ void dos_set_vectors(const DosVectors& v) {
 // the run as the trap would.
 extern "C" __attribute__((export_name("dos_wasi_divide_error"))) void
 dos_wasi_divide_error(uint32_t at) {
-    if (current.divide_error) current.divide_error(reinterpret_cast<const void*>(uintptr_t{at}));
+    if (vectors.divide_error) vectors.divide_error(reinterpret_cast<const void*>(uintptr_t{at}));
 }

@@ -8,9 +8,6 @@
 
 namespace {
 
-// The lowest handle a named file gets: 0 to 4 are the standard handles.
-constexpr int first_file_handle = 5;
-
 bool in_use(int fd) {
     __wasi_fdstat_t st;
     return __wasi_fd_fdstat_get(static_cast<__wasi_fd_t>(fd), &st) != __WASI_ERRNO_BADF;
@@ -37,8 +34,8 @@ uint16_t open_handle(const char* name, int flags, DosHandle& h) {
     int fd = name[0] != '/' && have_working_directory() ? openat(3, name, flags, 0666)
                                                         : open(name, flags, 0666);
     if (fd < 0) return dos_wasi::error_of(errno);
-    if (fd < first_file_handle) {
-        int to = first_file_handle;
+    if (fd < dos_first_file_handle) {
+        int to = dos_first_file_handle;
         while (to <= 0xFFFF && in_use(to))
             ++to;
         __wasi_errno_t e = to > 0xFFFF ? __WASI_ERRNO_MFILE

@@ -8,8 +8,8 @@
 //   take_break()     1 once for each break key the host has seen, else 0
 //   return_point()   the code location of the call into the entry that calls
 //                    it (rt/frame.h)
-// While a read waits, a break key makes fd_read fail with EINTR; the request
-// then calls the break vector, as over POSIX. A division by zero traps; the
+// While a read or write waits, a break key makes it fail with EINTR; the
+// request then calls the break vector where dos.h says. A division by zero traps; the
 // host then calls the export dos_wasi_divide_error with the trapping
 // instruction's location.
 //
@@ -17,12 +17,13 @@
 // which is where the DWARF line table of the module counts from. The image
 // base is therefore 0.
 //
-// Handles: a handle is the WASI descriptor itself. Named files never get one
-// below 5, so that they stay clear of the five standard handles.
+// Handles: a handle is the WASI descriptor itself; a named file's is moved up
+// to dos_first_file_handle when the host gives a lower one.
 #pragma once
 
 #include <cstdint>
 
+#include "dos/common/layer.h"
 #include "dos/dos.h"
 
 namespace dos_wasi {
@@ -31,10 +32,11 @@ namespace dos_wasi {
 // values are WASI's).
 uint16_t error_of(int e);
 
-// events.cpp: the vectors and the break key.
-extern DosVectors current;
-uint16_t critical(uint8_t function, uint16_t device_error);
-bool break_armed();
+// dos/common: the vectors.
+using dos_common::breaks_armed; // a break vector is installed
+using dos_common::critical;
+
+// events.cpp: the break key.
 void take_break(); // a break the host has seen, if any
 
 // handles.cpp: what a handle is, asked once for the standard handles.

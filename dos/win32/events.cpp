@@ -16,7 +16,8 @@
 // -2147483648 / -1).
 #include "dos/win32/layer.h"
 
-DosVectors win32_vectors{};
+using dos_common::vectors;
+
 std::atomic<bool> win32_break_armed{false};
 std::atomic<bool> win32_break_pending{false};
 HANDLE win32_break_event = nullptr;
@@ -77,8 +78,8 @@ BOOL WINAPI on_console_event(DWORD event) {
 LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
     DWORD code = info->ExceptionRecord->ExceptionCode;
     if ((code == EXCEPTION_INT_DIVIDE_BY_ZERO || code == EXCEPTION_INT_OVERFLOW) &&
-        win32_vectors.divide_error)
-        win32_vectors.divide_error(info->ExceptionRecord->ExceptionAddress);
+        vectors.divide_error)
+        vectors.divide_error(info->ExceptionRecord->ExceptionAddress);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -94,11 +95,11 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
 } // namespace
 
 bool win32_take_break() {
-    if (win32_vectors.break_key == nullptr) return false;
+    if (!dos_common::breaks_armed()) return false;
     // The event first: a break recorded from here on sets it again.
     ResetEvent(win32_break_event);
     if (!win32_break_pending.exchange(false)) return false;
-    win32_vectors.break_key();
+    vectors.break_key();
     return true;
 }
 
@@ -128,11 +129,6 @@ void win32_await_break() {
         Sleep(1);
 }
 
-uint16_t win32_critical(uint8_t function, uint16_t device_error) {
-    if (win32_vectors.critical_error) return win32_vectors.critical_error(function, device_error);
-    return dos_err_general_failure;
-}
-
 void win32_install_event_handlers() {
     win32_break_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(on_console_event, TRUE);
@@ -140,12 +136,8 @@ void win32_install_event_handlers() {
     previous_filter = SetUnhandledExceptionFilter(on_unhandled_exception);
 }
 
-void dos_get_vectors(DosVectors& out) {
-    out = win32_vectors;
-}
-
 void dos_set_vectors(const DosVectors& v) {
-    win32_vectors = v;
+    vectors = v;
     win32_break_armed.store(v.break_key != nullptr);
     // A break still recorded when the vector goes is dropped.
     if (v.break_key == nullptr) win32_break_pending.store(false);

@@ -66,7 +66,7 @@ uint16_t open_file(const char* name, DWORD access, DWORD disposition, DosHandle&
     if (w == INVALID_HANDLE_VALUE) return win32_dos_error(GetLastError());
     win32_opened(w); // a stream bound to CON writes code page 866 too
     win32_files[slot] = w;
-    h = static_cast<DosHandle>(win32_first_file + slot);
+    h = static_cast<DosHandle>(dos_first_file_handle + slot);
     return 0;
 }
 
@@ -90,7 +90,7 @@ uint16_t dos_close(DosHandle h) {
     if (h <= 2)
         SetStdHandle(win32_std_ids[h], nullptr);
     else
-        win32_files[h - win32_first_file] = nullptr;
+        win32_files[h - dos_first_file_handle] = nullptr;
     return CloseHandle(w) ? 0 : win32_dos_error(GetLastError());
 }
 

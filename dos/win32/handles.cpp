@@ -38,10 +38,10 @@ uint16_t read_failed(DWORD error) {
     case Win32Failure::pipe_closed: // the writer has gone: end of data
         return 0;
     case Win32Failure::device:
-        return win32_critical(dos_fn_read, f.number);
+        return critical(dos_fn_read, f.number);
     case Win32Failure::io_fault:
     case Win32Failure::disk_full:
-        return win32_critical(dos_fn_read, dos_device_read_fault);
+        return critical(dos_fn_read, dos_device_read_fault);
     case Win32Failure::code:
         break;
     }
@@ -58,12 +58,12 @@ uint16_t write_failed(HANDLE w, DWORD error, bool& short_count) {
             short_count = true;
             return 0;
         }
-        return win32_critical(dos_fn_write, dos_device_write_fault);
+        return critical(dos_fn_write, dos_device_write_fault);
     case Win32Failure::pipe_closed:
     case Win32Failure::io_fault:
-        return win32_critical(dos_fn_write, dos_device_write_fault);
+        return critical(dos_fn_write, dos_device_write_fault);
     case Win32Failure::device:
-        return win32_critical(dos_fn_write, f.number);
+        return critical(dos_fn_write, f.number);
     case Win32Failure::code:
         break;
     }
@@ -280,8 +280,8 @@ void use_run_pages() {
 bool win32_handle(DosHandle h, HANDLE& out) {
     if (h <= 2)
         out = GetStdHandle(win32_std_ids[h]);
-    else if (h >= win32_first_file && h < win32_first_file + win32_file_slots)
-        out = win32_files[h - win32_first_file];
+    else if (h >= dos_first_file_handle && h < dos_first_file_handle + win32_file_slots)
+        out = win32_files[h - dos_first_file_handle];
     else
         out = nullptr;
     return out != nullptr && out != INVALID_HANDLE_VALUE;

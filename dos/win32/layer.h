@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "dos/common/layer.h"
 #include "dos/dos.h"
 
 // The system's names of DOS handles 0 to 2.
@@ -29,8 +30,7 @@ constexpr DWORD win32_std_ids[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERR
 // The Windows handle behind a DOS handle; false when there is none.
 bool win32_handle(DosHandle h, HANDLE& out);
 
-// Named files: DOS handle win32_first_file + i is win32_files[i].
-constexpr DosHandle win32_first_file = 5;
+// Named files: DOS handle dos_first_file_handle + i is win32_files[i].
 constexpr unsigned win32_file_slots = 20;
 extern HANDLE win32_files[win32_file_slots];
 
@@ -48,12 +48,8 @@ struct Win32Failure {
 Win32Failure win32_failure_of(DWORD error);
 uint16_t win32_dos_error(DWORD error); // win32_failure_of for a request with no device
 
-// The critical-error vector's answer for a device failure (general failure
-// when none is installed).
-uint16_t win32_critical(uint8_t function, uint16_t device_error);
-
-// The vectors that dos_get_vectors reports; used by the main thread alone.
-extern DosVectors win32_vectors;
+// The vectors (dos/common) are used by the main thread alone.
+using dos_common::critical;
 
 // Breaks. The control handler's thread sees only these: whether a break
 // vector is in place, and the break it records (the flag, and the event

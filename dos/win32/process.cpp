@@ -38,10 +38,15 @@ void restore_at_end() {
     if (slot != FLS_OUT_OF_INDEXES) FlsSetValue(slot, &win32_main_thread);
 }
 
-// Runs before main: the main thread as a real handle (the control handler
-// runs in another thread), a first thread's end, the event handlers, the
-// console's code pages, and their restore at the end.
-__attribute__((constructor)) void start() {
+} // namespace
+
+// The main thread as a real handle (the control handler runs in another
+// thread), a first thread's end, the event handlers, the console's code
+// pages, and their restore at the end.
+void dos_init() {
+    static bool started = false;
+    if (started) return;
+    started = true;
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
                     &win32_main_thread, 0, FALSE, DUPLICATE_SAME_ACCESS);
     end_a_thread();
@@ -49,8 +54,6 @@ __attribute__((constructor)) void start() {
     win32_use_console_code_pages();
     restore_at_end();
 }
-
-} // namespace
 
 void dos_exit(uint8_t code) {
     win32_restore_console_code_pages();

@@ -92,7 +92,7 @@ constexpr Outcome pack_window(uint64_t sign, Window r) {
     return pack(sign, r.e, r.w >> 8);
 }
 
-// w normalised, at exponent e: rounded and packed.
+// n normalised (n.w at exponent n.e): rounded and packed.
 constexpr Outcome round_pack(uint64_t sign, Window n) {
     return pack_window(sign, round_window(n.w, n.e));
 }

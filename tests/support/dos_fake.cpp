@@ -21,10 +21,9 @@ struct Armed {
     unsigned seen = 0;
 };
 
-// Handles as the real layer numbers them: 0 to 4 standard, named files from 5,
-// the lowest free one first.
+// Handles as the real layer numbers them: standard ones below
+// dos_first_file_handle, named files from it, the lowest free one first.
 constexpr DosHandle handle_count = 20;
-constexpr DosHandle first_file_handle = 5;
 
 // A named file's handle: each has its own position, as each open of a file
 // has on the real layer.
@@ -239,7 +238,7 @@ uint16_t open_named(const char* name, bool create, uint8_t access, uint8_t funct
     const FakeFault* f = scripted(function, 0xFFFF);
     if (f) return record(function, 0, 0, fail_with(*f, function), 0);
     if (!create && !files.count(name)) return record(function, 0, 0, dos_err_file_not_found, 0);
-    for (DosHandle i = first_file_handle; i < handle_count; ++i) {
+    for (DosHandle i = dos_first_file_handle; i < handle_count; ++i) {
         if (!handles[i].open) {
             handles[i] = FakeHandle{};
             handles[i].open = true;
@@ -286,6 +285,8 @@ void dos_exit(uint8_t code) {
     if (exit_target) std::longjmp(*exit_target, 1);
     std::_Exit(code);
 }
+
+void dos_init() {}
 
 void dos_get_vectors(DosVectors& out) {
     out = vectors;
