@@ -28,7 +28,8 @@ and what they show of the source tree against the tree:
     may rely on;
   - every tools/ensure-deps.sh a document gives names groups of the script;
   - README.md's first screen gives a command that runs a program, the quick
-    tests and every test;
+    tests and every test, and its table of folders names every folder of the
+    tree's top and of tests/;
   - every consumer build a document gives (cmake -S examples -B DIR) builds as
     given, with <prefix> the installed prefix, and its report's location
     leads to a line of the example.
@@ -293,6 +294,27 @@ class Checker:
             self.check(any(re.search(pattern, line) for line in code),
                        f"{doc}: no command in the first {FIRST_SCREEN} lines {what}")
 
+    def check_layout(self, doc, text):
+        """The table of folders names every top-level folder and each folder
+        of tests/ (itself, or each folder in it)."""
+        rows = re.search(r"^\| folder \| what \|\n\|[-|]+\|\n((?:\|.*\n?)*)", text, re.M)
+        self.check(rows, f"{doc}: no table of folders ('| folder | what |')")
+        named = {re.sub(r"/<[\w-]+>.*$", "", p).rstrip("/") for row in (rows.group(1).splitlines() if rows else [])
+                 for p in re.findall(r"`([^`]+)`", row.split("|")[1])}  # programs/<name>/: programs/
+        r = subprocess.run(["git", "ls-files"], cwd=self.source, capture_output=True, text=True)
+        files = r.stdout.splitlines() if r.returncode == 0 else []
+        folders = {os.path.dirname(f) for f in files} - {""}
+        folders |= {"/".join(f.split("/")[:i]) for f in folders for i in range(1, f.count("/") + 1)}
+
+        def covered(folder):
+            inside = [f for f in folders if f.startswith(folder + "/") and f.count("/") == folder.count("/") + 1]
+            return folder in named or bool(inside) and all(covered(f) for f in inside)
+
+        wanted = [f for f in folders if "/" not in f and f != "tests"] + [f for f in folders if f.count("/") == 1
+                                                                          and f.startswith("tests/")]
+        for folder in sorted(wanted):
+            self.check(covered(folder), f"{doc}: the table of folders does not name {folder}/")
+
     def check_consumer_builds(self, doc, text, cache):
         """Each cmake -S examples -B DIR that the document gives, built as given."""
         code = [re.sub(r"\s#\s.*$", "", line.strip()) for line, is_code in document_lines(text) if is_code]
@@ -451,6 +473,7 @@ def main(argv):
             c.check_dep_groups(doc, text)
             if doc == "README.md":
                 c.check_first_screen(doc, text)
+                c.check_layout(doc, text)
             if not EMULATOR:
                 c.check_consumer_builds(doc, text, cache)
 
