@@ -45,9 +45,21 @@ constexpr int16_t real6_text_decimals_max = 64;
 // decimals.
 constexpr uint16_t real6_text_max = 105;
 
+namespace real6_detail {
+// real6_to_text on the bits of x (bits_of).
+uint16_t text_of_bits(uint64_t bits, int16_t decimals, uint8_t* out);
+} // namespace real6_detail
+
 // The text of x into `out`, which holds real6_text_max bytes; returns its
 // length (1 to real6_text_max). The bytes of out after the text may change.
-uint16_t real6_to_text(Real6 x, int16_t decimals, uint8_t* out);
+// Inline, so that the caller loads the six bytes into one word itself: g++
+// passes a Real6 by value as a 4-byte and a 2-byte store and one 8-byte load
+// of them, which cannot take its bytes from the stores and waits for them to
+// reach the cache (about a quarter of the shortest form's time in a loop over
+// an array).
+inline uint16_t real6_to_text(Real6 x, int16_t decimals, uint8_t* out) {
+    return real6_detail::text_of_bits(real6_detail::bits_of(x), decimals, out);
+}
 
 // A write item: the text of x, padded on the left with blanks to `width`,
 // never cut. Does nothing while io_result is nonzero.

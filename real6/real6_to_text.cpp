@@ -445,8 +445,8 @@ uint16_t floating_text(uint64_t bits, uint8_t* out) {
 
 } // namespace
 
-uint16_t real6_to_text(Real6 x, int16_t decimals, uint8_t* out) {
-    const uint64_t bits = exponent_of(x) == 0 ? 0 : bits_of(x);
+uint16_t real6_detail::text_of_bits(uint64_t bits, int16_t decimals, uint8_t* out) {
+    if (exponent_of(bits) == 0) bits = 0;
     if (decimals < 0) return floating_text(bits, out);
     return fixed_text(bits, decimals > real6_text_decimals_max ? real6_text_decimals_max : decimals,
                       out);
