@@ -277,17 +277,48 @@ Leading leading(Exact x, int s) {
     return {t, sticky};
 }
 
-// The bits real6_from_text makes of the digits `digits` (below 2^40, not 0)
-// at decimal scale t, as its accumulation (exact below 2^40) and scaling do;
-// overflow_outcome when it fails.
-Outcome read_back(uint64_t digits, int32_t t) {
+#if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
+// Whether div_bits(a, b) is x, for a, b and x positive and x no power of two,
+// without dividing. div_bits takes Q = floor(ma * 2^41 / mb), in [2^40, 2^42),
+// of the significands, at exponent e = ea - eb + 129 when Q >= 2^41 and at e - 1
+// (Q doubled) below, and rounds off the two or one bits under the significand,
+// half up. A carry out of the top gives a power of two, so for any other x,
+// with significand mx, the Q that give it are 4 mx - 2 to 4 mx + 1 at e and
+// 2 mx - 1 to 2 mx at e - 1. Q is in [lo, hi] exactly when lo * mb <= ma * 2^41
+// < (hi + 1) * mb.
+bool quotient_is(uint64_t a, uint64_t b, uint64_t x) {
+    const uint64_t mx = significand_of(x);
+    const int32_t d = exponent_of(x) - (exponent_of(a) - exponent_of(b) + 129);
+    uint64_t lo = 4 * mx - 2;
+    uint64_t hi = 4 * mx + 1;
+    if (d == -1) {
+        lo = 2 * mx - 1;
+        hi = 2 * mx;
+    } else if (d != 0) {
+        return false;
+    }
+    const uint64_t mb = significand_of(b);
+    const uint128 n = uint128{significand_of(a)} << 41;
+    return uint128{lo} * mb <= n && n < uint128{hi + 1} * mb;
+}
+#endif
+
+// Whether real6_from_text makes the positive bits x of the digits `digits`
+// (below 2^40, not 0) at decimal scale t, as its accumulation (exact below
+// 2^40) and scaling do.
+bool reads_back_to(uint64_t digits, int32_t t, uint64_t x) {
     const int k = std::countl_zero(digits) - 24;
     uint64_t a = pack(0, 168 - k, digits << k);
     if (t < -36) {
         a = scale10_bits(a, -36);
         t += 36;
     }
-    return scale10_bits(a, t);
+#if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
+    // The quotient tested by two products: a division takes longer.
+    if (t < 0 && exponent_of(a) != 0 && significand_of(x) != implied_bit)
+        return quotient_is(a, bits_of(powers10.p[-t]), x);
+#endif
+    return scale10_bits(a, t) == x;
 }
 
 // "00" to "99".
@@ -424,7 +455,7 @@ uint16_t floating_text(uint64_t bits, uint8_t* out) {
             if ((distance + 16) * (m + 1) < half * 63) return true;
             if (distance > 16 && (distance - 16) * m > (half + 2) * 65) return false;
         }
-        return read_back(digits, scale) == magnitude;
+        return reads_back_to(digits, scale, magnitude);
     };
     for (int digits = std::countr_zero(candidates);;
          digits = std::countr_zero(candidates &= candidates - 1)) {

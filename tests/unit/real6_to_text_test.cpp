@@ -41,6 +41,17 @@ bool reads_back(const std::string& text, Real6 x) {
     return !p.failed && p.rest == 0 && p.value == x;
 }
 
+// The first of the correctly rounded texts of 1 to 12 significant digits
+// (printf's %.*E) that reads back to x; empty when none does.
+std::string shortest_reading_text(Real6 x) {
+    const double v = real6_to_double(x);
+    for (int n = 1; n <= 12; ++n) {
+        const std::string t = printf_text("%.*E", n - 1, v);
+        if (reads_back(t, x)) return t;
+    }
+    return {};
+}
+
 // Significands for every exponent byte: the two ends, and random bits.
 std::vector<uint64_t> significands(int count) {
     std::vector<uint64_t> m = {0, (uint64_t{1} << 39) - 1, 1};
@@ -146,17 +157,12 @@ TEST(Real6ToText, FloatingFormIsTheShortestTextThatReadsBack) {
     for (int e = 1; e <= 255; ++e) {
         for (std::size_t i = 0; i < ms.size(); ++i) {
             const Real6 x = compose(e, ms[i], i % 2 == 1);
-            const double v = real6_to_double(x);
-            std::string want;
-            for (int n = 1; n <= 12 && want.empty(); ++n) {
-                const std::string t = printf_text("%.*E", n - 1, v);
-                if (reads_back(t, x)) want = t;
-            }
+            std::string want = shortest_reading_text(x);
             ++values;
             if (!want.empty()) {
                 ++read_back;
             } else {
-                want = printf_text("%.*E", 12, v);
+                want = printf_text("%.*E", 12, real6_to_double(x));
                 thirteen_reads_back += reads_back(want, x);
             }
             const std::string got = text_of(x, -1);
@@ -168,6 +174,40 @@ TEST(Real6ToText, FloatingFormIsTheShortestTextThatReadsBack) {
                 "in 13\n",
                 values, read_back, thirteen_reads_back);
     EXPECT_GT(read_back, values / 3);
+}
+
+// Below 10^-17 a text's reading divides by a rounded power of ten (twice
+// below 10^-36), and whether it gives x back is decided on the quotient's
+// bits. These values each have a candidate text whose quotient lies at one
+// end of the range that gives x, or one past it, with x at the quotient's
+// exponent (e) or one below (e - 1).
+TEST(Real6ToText, FloatingFormAtTheEndsOfARoundedQuotient) {
+    const struct {
+        Real6 x;
+        const char* edge;
+    } rows[] = {
+        {bytes("34 2A 4E 7E 13 19"), "e, lowest"},
+        {bytes("4B 60 B5 13 DC 05"), "e, one below the lowest"},
+        {bytes("61 FB 5B 17 9A 11"), "e, highest"},
+        {bytes("3A 82 20 0D D9 0D"), "e, one above the highest"},
+        {bytes("3A BB 16 0C D5 4C"), "e - 1, lowest"},
+        {bytes("32 FF FF FF FF 7F"), "e - 1, one below the lowest"},
+        {bytes("3B DF B6 5A 8A 70"), "e - 1, highest"},
+        {bytes("4C D7 3F 01 30 4D"), "e - 1, one above the highest"},
+        {bytes("2A 01 00 00 00 00"), "two divisions, e, lowest"},
+        {bytes("0E 90 3D 4D 83 43"), "two divisions, e, one below the lowest"},
+        {bytes("23 B5 45 0F 28 0D"), "two divisions, e, highest"},
+        {bytes("01 14 09 62 20 26"), "two divisions, e, one above the highest"},
+        {bytes("23 A1 F1 71 E4 23"), "two divisions, e - 1, lowest"},
+        {bytes("0D FF FF FF FF 7F"), "two divisions, e - 1, one below the lowest"},
+        {bytes("19 56 CB D9 A6 06"), "two divisions, e - 1, highest"},
+        {bytes("0F 80 E7 3D CF 5D"), "two divisions, e - 1, one above the highest"},
+    };
+    for (const auto& r : rows) {
+        std::string want = shortest_reading_text(r.x);
+        if (want.empty()) want = printf_text("%.*E", 12, real6_to_double(r.x));
+        EXPECT_EQ(text_of(r.x, -1), want) << hex(r.x) << " " << r.edge;
+    }
 }
 
 class Real6Write : public ::testing::Test {
