@@ -203,6 +203,19 @@ constexpr Pow10u64 pow10_u64 = make_pow10_u64();
 constexpr uint64_t ten18 = pow10_u64.p[18];
 
 #if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
+// 5^k for k from 0 to 21: 10^-s for the largest x (below 10^39) is 10^21.
+struct Pow5u64 {
+    uint64_t p[22];
+};
+constexpr Pow5u64 make_pow5_u64() {
+    Pow5u64 t{};
+    t.p[0] = 1;
+    for (int i = 1; i < 22; ++i)
+        t.p[i] = t.p[i - 1] * 5;
+    return t;
+}
+constexpr Pow5u64 pow5_u64 = make_pow5_u64();
+
 // 10^s for s from 0 to 56 (below 2^187) in three 64-bit words, least
 // significant first.
 constexpr int pow10_wide_limit = 56;
@@ -257,6 +270,15 @@ Leading leading(Exact x, int s) {
         for (int i = 0; i < word; ++i)
             sticky |= p[i] != 0;
         return {t, sticky};
+    }
+    // |x| >= 10^18, so q > 0, and -s, below 0.302 q - 4, is below q: |x| / 10^-s
+    // is M * 2^(q + s) / 5^-s, whose floor, below 10^19, and remainder come from
+    // one division of a 128-bit integer.
+    if (s < 0) {
+        const uint64_t five = pow5_u64.p[-s];
+        const uint128 n = uint128{x.m} << (x.q + s);
+        const uint64_t t = static_cast<uint64_t>(n / five);
+        return {t, uint128{t} * five != n};
     }
 #endif
     Wide a;

@@ -94,6 +94,11 @@ TEST(Real6ToText, Examples) {
         {bytes("00 12 34 56 78 9A"), 1, "0.0"}, // exponent byte 0: zero, whatever else
         {real6_from_int(100), -1, "1E+02"},
         {real6_from_int(-123456), -1, "-1.23456E+05"},
+        // Above 10^18, 13 digits over a 5 and then more than zeros: up, not
+        // to even (3.5886608714245000007e35 and the like).
+        {bytes("F7 B6 A4 ED 3A 0A"), -1, "3.588660871425E+35"},
+        {bytes("D1 CF E8 3B 66 7E"), -1, "2.402733942945E+24"},
+        {bytes("F3 7B 92 E2 55 05"), -1, "2.163491993437E+34"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(text_of(r.x, r.decimals), r.text) << hex(r.x) << " decimals " << r.decimals;
