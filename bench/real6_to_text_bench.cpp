@@ -3,7 +3,9 @@
 // doubles. The values: 1024 Real6 of random significands with exponent bytes
 // from 100 to 180 (about 2e-9 to 2e15), half of them negative. Each side
 // converts every value once per iteration; reported is the time per value
-// and, at the end, the ratios.
+// and, at the end, the ratios of CPU times (of the medians, when run with
+// --benchmark_repetitions=N; --benchmark_enable_random_interleaving=true
+// interleaves the repetitions).
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -97,14 +99,21 @@ const char* const names[] = {"real6_to_text/2", "snprintf/2",       "real6_to_te
                              "snprintf/10",     "real6_to_text/-1", "to_chars_shortest",
                              "real6_to_double", "real6_from_double"};
 double ns[8];
+bool median[8];
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // CPU time, so that time while the core ran other work does not count;
+    // with repetitions, their median.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             for (int i = 0; i < 8; ++i)
-                if (r.benchmark_name() == names[i]) ns[i] = r.GetAdjustedRealTime() / 1024;
+                if (r.run_name.function_name == names[i] &&
+                    (r.run_type == Run::RT_Iteration ? !median[i] : r.aggregate_name == "median")) {
+                    ns[i] = r.GetAdjustedCPUTime() / 1024;
+                    median[i] = r.run_type == Run::RT_Aggregate;
+                }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
