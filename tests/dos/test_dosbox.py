@@ -12,55 +12,18 @@ import random
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "programs"))
-sys.path.insert(0, os.path.join(HERE, "..", "layer"))
-sys.path.insert(0, HERE)
-import test_circle  # noqa: E402
-import test_elapsed  # noqa: E402
-import test_layer_differential  # noqa: E402
-import test_scholarship  # noqa: E402
-from dosbox import Batch, DosboxError  # noqa: E402
-from progtest import CRLF, parse_report, run, source_line  # noqa: E402
+import test_layer_differential  # tests/layer, on PYTHONPATH
+from cases.all_programs import PROGRAMS
+from dosbox import Batch, DosboxError
+from harness.reports import parse_report, source_line
+from harness.spawn import run
 
 DOS_BIN = os.path.abspath(os.environ.get("CONSOLE_RT_DOS_BIN", "") or "/nonexistent")
 HOST_BIN = os.path.abspath(os.environ.get("CONSOLE_RT_BIN", "") or "/nonexistent")
 
-
-def typed(text):
-    return text.encode("latin-1") + CRLF + CRLF
-
-
-def circle_inputs():
-    yield from (test_circle.lines(*points) for points, _ in test_circle.ANSWERS)
-    # a negative sum at the second root, then at the first
-    yield from (test_circle.lines(*p) for p in ((0, 0, 181, 3), (182, 0, 3, 4)))
-    for position in range(4):
-        points = ["3", "4", "5", "0"]
-        points[position] = "4x"
-        yield test_circle.lines(*points)
-
-
-# DOS name -> (host binary below CONSOLE_RT_BIN, input bytes of every case)
-PROGRAMS = {
-    "ELAPSED": ("programs/elapsed",
-                [typed(t) for t, _, _ in test_elapsed.ANSWERS] + [typed(t) for t in test_elapsed.MALFORMED]
-                + [b"", b"\x1a", b"3700", b"3700\r7200\r", b"  \r\n\r\n 3700\r\n\r\n", b"0" * 32 + b"5\r\n"]),
-    "CIRCLE": ("programs/circle", list(circle_inputs())),
-    "SCHOLAR": ("programs/scholarship",
-                [typed(t) for t, _ in test_scholarship.ANSWERS] + [typed(t) for t in test_scholarship.MALFORMED]),
-    "DIVERR": ("tests/divide_error", [b"0\r\n", b"7\r\n", b"-3\r\n"]),
-    "R6CHECK": ("tests/real6_checked", [b"%d\r\n" % n for n in range(9)]),
-    "TWOCHK": ("tests/two_checks", [b"1\r\n", b"2\r\n"]),
-    "STACKCHK": ("tests/stack_check", [b"0\r\n", b"16000\r\n", b"65024\r\n"]),
-    "LONGOUT": ("tests/long_output", [b"40\r\n"]),
-    "NAMEDF": ("tests/named_files", [b"NAMED.TXT\r\n"]),
-    "WREAL": ("tests/write_real", [b"16\r\n", b"37\r\n"]),
-}
 
 VECTOR_MODES = {"show": b"s", "restore": b"r", "hooked after": b"t", "break": b"b", "divide": b"d", "overlay": b"o",
                 "critical": b"c", "critical read": b"k42\r\n", "critical read, 83": b"K42\r\n",
@@ -208,7 +171,7 @@ def image_base(name):
 
 
 class DosReport:
-    """A DOS report as an address in the ELF, for progtest.source_line."""
+    """A DOS report as an address in the ELF, for harness.reports.source_line."""
 
     def __init__(self, report, base):
         self.linear = base + report.linear

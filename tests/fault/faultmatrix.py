@@ -31,8 +31,7 @@ import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
-import progtest as pt  # noqa: E402
+from harness import env, reports, spawn, strace, texts
 
 CRLF = b"\r\n"
 REPORT_LEN = len(b"Runtime error 000 at 0000:0000!\r\n")
@@ -153,7 +152,7 @@ class Streams:
             self.fds[1] = os.open(os.devnull, os.O_WRONLY)
             self.close_in_child.append(1)
         elif stdout == "broken-pipe":
-            self.fds[1] = pt.broken_pipe()
+            self.fds[1] = spawn.broken_pipe()
         else:
             raise ValueError(stdout)
 
@@ -180,7 +179,7 @@ class Streams:
 
     def output(self):
         if self.reader is not None:
-            self.reader.join(pt.TIMEOUT)
+            self.reader.join(env.TIMEOUT)
         if self.master is not None:
             os.close(self.master)
         if self.out_path:
@@ -198,18 +197,18 @@ def run_once(binary, lines, stdin="file", stdout="file", strace=None, fsize=None
         argv = [binary]
         if strace is not None:
             argv = ["strace", "-f", "-qq"] + strace(s.paths) + argv
-        setup = pt._child_setup(fsize=fsize, close=s.close_in_child)
-        proc = pt.popen(argv, stdin=s.fds[0], stdout=s.fds[1], stderr=subprocess.PIPE,
+        setup = spawn.child_setup(fsize=fsize, close=s.close_in_child)
+        proc = spawn.popen(argv, stdin=s.fds[0], stdout=s.fds[1], stderr=subprocess.PIPE,
                         preexec_fn=setup, close_fds=True)
         s.started()
         try:
             if on_start is not None:
                 on_start(proc, s)
-            _, err = proc.communicate(timeout=pt.TIMEOUT)
+            _, err = proc.communicate(timeout=env.TIMEOUT)
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.communicate()
-            raise pt.Timeout(f"{argv} (stdin {stdin}, stdout {stdout}) did not end within {pt.TIMEOUT} s")
+            raise env.Timeout(f"{argv} (stdin {stdin}, stdout {stdout}) did not end within {env.TIMEOUT} s")
         finally:
             if proc.poll() is None:
                 proc.kill()
@@ -252,7 +251,7 @@ class Model:
         statements = statements.replace("A", "W")
         self.statements, self.lines = statements, lines
         self.rc, self.out, _ = run(binary, lines, stdin=stdin)
-        self.dialogue, _ = pt.parse_report(self.out)
+        self.dialogue, _ = reports.parse_report(self.out)
         self.report = self.out[len(self.dialogue):]
         if not traced:
             return
@@ -304,7 +303,7 @@ class Sites:
         self.at = {}
 
     def add(self, site, out):
-        _, rep = pt.parse_report(out)
+        _, rep = reports.parse_report(out)
         if rep is not None:
             self.at.setdefault(site, set()).add(rep.location)
 
@@ -329,7 +328,7 @@ class MatrixTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.binaries = {name: pt.require_program(name) for name in PROGRAMS}
+        cls.binaries = {name: env.require_program(name) for name in PROGRAMS}
         cls.runs = 0
         cls.pool = ThreadPoolExecutor(WORKERS)
 
@@ -350,11 +349,11 @@ class MatrixTest(unittest.TestCase):
         grc, gout, gerr = got
         self.assertEqual(rc, grc, f"{what}: exit code; output {gout!r}")
         if report is None:
-            self.assertEqual(pt.show(out), pt.show(gout), f"{what}: output")
+            self.assertEqual(texts.show(out), texts.show(gout), f"{what}: output")
         else:
-            before, rep = pt.parse_report(gout)
+            before, rep = reports.parse_report(gout)
             self.assertIsNotNone(rep, f"{what}: no report at the end of {gout!r}")
-            self.assertEqual(pt.show(out), pt.show(before), f"{what}: output before the report")
+            self.assertEqual(texts.show(out), texts.show(before), f"{what}: output before the report")
             self.assertEqual(report, rep.code, f"{what}: report code")
             if sites is not None:
                 sites.add(site, gout)
@@ -362,7 +361,7 @@ class MatrixTest(unittest.TestCase):
 
     def models(self, stdin, traced=True):
         if traced:
-            pt.require_strace()
+            strace.require_strace()
         return {(name, case): Model(self.binaries[name], statements, lines, stdin, traced)
                 for name, (statements, cases) in PROGRAMS.items() for case, lines, _, _ in cases}
 

@@ -2,12 +2,9 @@
 n-th read() of standard input and the n-th write() of standard output
 failing, for n = 1, 2, ... until the fault is no longer met."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultmatrix import (DEVICE, PROGRAMS, READ_CODES, WRITE_CODES, MatrixTest, Sites,  # noqa: E402
+from faultmatrix import (DEVICE, PROGRAMS, READ_CODES, WRITE_CODES, MatrixTest, Sites,
                          inject, run, site_of)
 
 

@@ -9,12 +9,13 @@ own final write to a file: that write never waits, the break is dropped, and
 the run ends as it would have."""
 
 import os
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultmatrix import PROGRAMS, MatrixTest, pt, run  # noqa: E402
+from faultmatrix import PROGRAMS, MatrixTest, run
+from harness.terminal import Terminal
+from harness.texts import show
+from harness.waits import wait_blocked_in_read
 
 def first_cases():
     """Each program with its first input, which reads every statement."""
@@ -43,11 +44,11 @@ class Breaks(MatrixTest):
         reads = [s for s, c in enumerate(m.statements) if c == "R"]
         with tempfile.TemporaryDirectory(prefix="faultmatrix-") as tmp:
             path = os.path.join(tmp, "stdout")
-            with pt.Terminal([binary], stdout=path if to_file else "tty") as t:
-                n = pt.wait_blocked_in_read(t.proc.pid)
+            with Terminal([binary], stdout=path if to_file else "tty") as t:
+                n = wait_blocked_in_read(t.proc.pid)
                 for line in lines[:k]:
                     t.type(line + b"\n")
-                    n = pt.wait_blocked_in_read(t.proc.pid, n + 1)
+                    n = wait_blocked_in_read(t.proc.pid, n + 1)
                 # The screen: the echo alone when standard output is a file.
                 t.read_until(b"".join(line + b"\n" for line in lines[:k]) if to_file
                              else screen_before(m, lines, reads[k]))
@@ -77,7 +78,7 @@ class Breaks(MatrixTest):
             what = f"{name}: Ctrl-C at read statement {k + 1}, stdout {'a file' if to_file else 'the terminal'}"
             self.assertEqual(255, rc, f"{what}: exit code")
             expected = m.before(s) if to_file else screen_before(m, lines, s)
-            self.assertEqual(pt.show(expected), pt.show(out), f"{what}: output")
+            self.assertEqual(show(expected), show(out), f"{what}: output")
             self.assertIn(after, (b"", b"^C", b"\x03"), f"{what}: nothing after the break but its echo")
 
     def interrupted_write(self, binary, lines, stdout, j):

@@ -4,12 +4,9 @@ standard output (a file, a pipe, a terminal, /dev/null, /dev/full, closed, a
 pipe whose reader has gone), for every input; and a file size limit at every
 byte of the output."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from faultmatrix import MatrixTest, Sites, pt, run, site_of  # noqa: E402
+from faultmatrix import MatrixTest, Sites, run, site_of
 
 # What standard input gives: the code at the first read statement, or None
 # for the fault-free run.

@@ -12,9 +12,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "programs"))
 
-from progtest import BIN_DIR, EMULATOR, SANITIZE, require_program  # noqa: E402
+from harness.env import BIN_DIR, EMULATOR, SANITIZE, require_program
 
 CHECK_DOCS = os.path.join(HERE, "check_docs.py")
 

@@ -17,17 +17,18 @@ import resource
 import signal
 import socket
 import subprocess
-import sys
 import tempfile
 import termios
 import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "programs"))
-from progtest import (CRLF, EMULATOR, POLLS, REPORT_RE, SANITIZE, SYSCALLS, TIMEOUT,  # noqa: E402
-                      _child_setup, cp866, require_program, sleeping_in, wait_blocked_in_read)
-from test_posix_layer import DIALOGUE, PROMPT, frame_program, lines  # noqa: E402
+from harness.env import EMULATOR, SANITIZE, TIMEOUT, require_program
+from harness.reports import REPORT_RE
+from harness.spawn import child_setup
+from harness.texts import CRLF, cp866
+from harness.waits import POLLS, SYSCALLS, sleeping_in, wait_blocked_in_read
+from test_posix_layer import DIALOGUE, PROMPT, frame_program, lines
 
 ANSWER_0 = PROMPT + CRLF + cp866("Прошло 0 часов и 0 минут") + CRLF  # elapsed at end of data
 
@@ -36,7 +37,7 @@ SIGNALS = {"Ctrl-C": (signal.SIGINT, 255), "SIGTERM": (signal.SIGTERM, -signal.S
 
 
 def no_core():
-    setup = _child_setup()
+    setup = child_setup()
 
     def preexec():
         setup()
@@ -164,7 +165,7 @@ class WriteWaits(unittest.TestCase):
                 if final:
                     fill(theirs)
                 proc = subprocess.Popen([binary] + argv, stdin=i, stdout=theirs,
-                                        preexec_fn=_child_setup())
+                                        preexec_fn=child_setup())
                 os.close(theirs)
                 wait_asleep(proc, ("write",) + POLLS)
                 self.assertIsNone(proc.poll(), "the output did not stall")
@@ -250,7 +251,7 @@ class FifoOpen(unittest.TestCase):
                     path = os.path.join(tmp, "fifo")
                     os.mkfifo(path)
                     proc = subprocess.Popen([program, "open", path, access], stdin=subprocess.DEVNULL,
-                                            stdout=subprocess.DEVNULL, preexec_fn=_child_setup())
+                                            stdout=subprocess.DEVNULL, preexec_fn=child_setup())
                     other = None
                     try:
                         wait_asleep(proc, ("openat", "nanosleep", "clock_nanosleep") + POLLS)
@@ -275,7 +276,7 @@ class FifoOpen(unittest.TestCase):
             path = os.path.join(tmp, "fifo")
             os.mkfifo(path)
             proc = subprocess.Popen([program, "open", path, "0"], stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL, preexec_fn=_child_setup())
+                                    stdout=subprocess.DEVNULL, preexec_fn=child_setup())
             wait_asleep(proc, ("openat",) + POLLS)
             os.close(os.open(path, os.O_WRONLY | os.O_NONBLOCK))
             self.assertEqual(ended(proc), 0)
@@ -295,7 +296,7 @@ class FifoOpen(unittest.TestCase):
                 try:
                     time.sleep(0.2)
                     proc = subprocess.Popen([program, "open", path, access], stdin=subprocess.DEVNULL,
-                                            stdout=subprocess.DEVNULL, preexec_fn=_child_setup())
+                                            stdout=subprocess.DEVNULL, preexec_fn=child_setup())
                     wait_asleep(proc, ("openat", "nanosleep", "clock_nanosleep") + POLLS)
                     os.kill(proc.pid, signal.SIGINT)
                     self.assertEqual(ended(proc), 255)
@@ -320,7 +321,7 @@ class FifoOpen(unittest.TestCase):
     @unittest.skipUnless(os.geteuid() == 0, "needs another user")
     def test_a_fifo_open_one_way_only_still_takes_breaks(self):
         program = frame_program(os.path.join("layer", "own_program"))
-        setup = _child_setup()
+        setup = child_setup()
 
         def as_nobody():
             os.setgid(65534)
@@ -352,7 +353,7 @@ class TerminalHandedOver(unittest.TestCase):
                     channel("terminal", tmp, True) as (theirs, ours):
                 name = os.path.join(tmp, "own")
                 p = subprocess.run([program, "swap", how, name], stdin=subprocess.DEVNULL, stdout=theirs,
-                                   stderr=subprocess.PIPE, timeout=TIMEOUT, preexec_fn=_child_setup())
+                                   stderr=subprocess.PIPE, timeout=TIMEOUT, preexec_fn=child_setup())
                 os.set_blocking(ours, False)
                 got = b""
                 with contextlib.suppress(OSError):
@@ -375,7 +376,7 @@ class ReportToAFullNonBlockingOutput(unittest.TestCase):
             fill(theirs)
             os.set_blocking(theirs, False)
             proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=theirs,
-                                    preexec_fn=_child_setup())
+                                    preexec_fn=child_setup())
             os.close(theirs)
             theirs = None
             proc.stdin.write(b"16000\r\n")
@@ -397,7 +398,7 @@ class OwnProgram(unittest.TestCase):
         with tempfile.TemporaryFile() as out:
             p = subprocess.run([frame_program(os.path.join("layer", "own_program"))] + list(args), stdin=subprocess.DEVNULL,
                                stdout=out, stderr=subprocess.PIPE, timeout=TIMEOUT,
-                               preexec_fn=preexec or _child_setup())
+                               preexec_fn=preexec or child_setup())
             out.seek(0)
             return p.returncode, out.read(), p.stderr
 
@@ -406,7 +407,7 @@ class OwnProgram(unittest.TestCase):
         # end, after ConsoleOut's. Through a pipe the same.
         self.assertEqual(self.run_own("stdio")[:2], (0, b"from console\r\nfrom stdio\n"))
         p = subprocess.run([frame_program(os.path.join("layer", "own_program")), "stdio"], stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=TIMEOUT, preexec_fn=_child_setup())
+                           capture_output=True, timeout=TIMEOUT, preexec_fn=child_setup())
         self.assertEqual((p.returncode, p.stdout), (0, b"from console\r\nfrom stdio\n"))
 
     def test_closing_console_out_itself_is_no_failure(self):
@@ -423,7 +424,7 @@ class OwnProgram(unittest.TestCase):
         # Started as it is by the tests, and with SIGTERM blocked and SIGHUP
         # ignored: a child (fork and exec, or system()) sees exactly what a
         # child of the program's parent sees.
-        plain = _child_setup()
+        plain = child_setup()
 
         def odd():
             plain()

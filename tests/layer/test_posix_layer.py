@@ -5,16 +5,18 @@ error, SIGTERM and SIGHUP at a prompt, Ctrl-D and Ctrl-C."""
 import os
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "programs"))
-from progtest import (BIN_DIR, CRLF, POLLS, REPORT_RE, TIMEOUT, Terminal, _child_setup,  # noqa: E402
-                      blocked_in, cp866, inject, require_program, require_strace, run,
-                      wait_blocked_in_read)
+from harness.env import BIN_DIR, TIMEOUT, require_program
+from harness.reports import REPORT_RE
+from harness.spawn import child_setup, run
+from harness.strace import inject, require_strace
+from harness.terminal import Terminal
+from harness.texts import CRLF, cp866
+from harness.waits import POLLS, blocked_in, wait_blocked_in_read
 
 PROMPT = cp866("Введите число секунд k=")
 DIALOGUE = PROMPT + CRLF + cp866("Прошло 1 часов и 61 минут") + CRLF  # elapsed, 3700
@@ -110,7 +112,7 @@ class EndingSignals(unittest.TestCase):
         """elapsed waiting at its prompt (input a pipe held open, output a
         file) is sent sig. Returns (exit code, the file)."""
         elapsed = require_program("elapsed")
-        setup = _child_setup()
+        setup = child_setup()
 
         def preexec():
             setup()
@@ -156,7 +158,7 @@ class EndingSignals(unittest.TestCase):
                         pass
                     fcntl.fcntl(writer, fcntl.F_SETFL, 0)
                     proc = subprocess.Popen([elapsed], stdin=subprocess.PIPE, stdout=writer,
-                                            preexec_fn=_child_setup())
+                                            preexec_fn=child_setup())
                     try:
                         if stdin:
                             proc.stdin.write(stdin)
@@ -184,7 +186,7 @@ class EndingSignals(unittest.TestCase):
                 reader, writer = os.pipe()
                 try:
                     proc = subprocess.Popen([writer_program], stdin=subprocess.DEVNULL,
-                                            stdout=writer, preexec_fn=_child_setup())
+                                            stdout=writer, preexec_fn=child_setup())
                     try:
                         wait_blocked_in_write(proc.pid)
                         os.kill(proc.pid, sig)
@@ -224,7 +226,7 @@ class Terminal_(unittest.TestCase):
             interrupted = inject("read", "stdin", sig="SIGINT")(in_path, out_path)
             with open(in_path, "rb") as i, open(out_path, "wb") as o:
                 rc = subprocess.run(interrupted + [elapsed], stdin=i, stdout=o, timeout=TIMEOUT,
-                                    preexec_fn=_child_setup()).returncode
+                                    preexec_fn=child_setup()).returncode
             with open(out_path, "rb") as f:
                 self.assertEqual((rc, f.read()), (0, DIALOGUE))
 

@@ -7,14 +7,15 @@ import contextlib
 import os
 import socket
 import subprocess
-import sys
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "programs"))
-from progtest import (BIN_DIR, CRLF, EMULATOR, TIMEOUT, Terminal, _child_setup, cp866,  # noqa: E402
-                      require_native, require_program, wait_blocked_in_read)
+from harness.env import BIN_DIR, EMULATOR, TIMEOUT, require_native, require_program
+from harness.spawn import child_setup
+from harness.terminal import Terminal
+from harness.texts import CRLF, cp866
+from harness.waits import wait_blocked_in_read
 
 APPENDED, WRITTEN = b"APPENDED\r\n", b"WRITTEN\r\n"
 NOBODY = 65534
@@ -31,7 +32,7 @@ def as_user(nobody):
     """A child set-up that, with nobody under root, runs the child as nobody,
     so that file permissions are checked as for any user."""
     def preexec():
-        _child_setup()()
+        child_setup()()
         if nobody and os.getuid() == 0:
             os.setgroups([])
             os.setgid(NOBODY)

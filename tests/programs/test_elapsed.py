@@ -4,45 +4,18 @@ locations of its checks, and what it links and allocates."""
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from progtest import (CRLF, SANITIZE, TIMEOUT, ProgramTest, Result, Terminal, cp866,  # noqa: E402
-                      inject, parse_report, report_line, require_native, require_strace,
-                      run_pipe_pieces, still_waiting, wait_blocked_in_read, write_fault_on_terminal)
-
-PROMPT = cp866("Введите число секунд k=")
-
-
-def answer(hours, minutes):
-    return cp866(f"Прошло {hours} часов и {minutes} минут") + CRLF
-
-
-def dialogue(hours, minutes):
-    """Everything a run that reads its number writes: prompt, empty line, answer."""
-    return PROMPT + CRLF + answer(hours, minutes)
-
-
-# typed token -> (hours, minutes)
-ANSWERS = [
-    ("3700", 1, 61), ("3599", 0, 59), ("3600", 1, 60), ("7199", 1, 119), ("0", 0, 0),
-    ("-59", 0, 0), ("-60", 0, -1), ("-3700", -1, -61),
-    ("32767", 9, 546), ("-32768", -9, -546),
-    # kept in 16 bits
-    ("32768", -9, -546), ("40000", -7, -425), ("65535", 0, 0), ("70000", 1, 74),
-    ("2147483647", 0, 0), ("-2147483648", 0, 0), ("65536", 0, 0), ("69136", 1, 60),
-    # hexadecimal, signs, leading zeros
-    ("$E10", 1, 60), ("$e10", 1, 60), ("$ff", 0, 4), ("$FFFFFFFF", 0, 0), ("-$E10", -1, -60),
-    ("-$FFFFF1F0", 1, 60), ("$7FFFFFFF", 0, 0), ("$" + "0" * 12 + "E10", 1, 60),
-    ("+3700", 1, 61), ("-0", 0, 0), ("0" * 28 + "3700", 1, 61),
-]
-
-MALFORMED = ["abc", "12abc", "1e3", "3700x", "$G", "$E1G", "+", "-", "$", "-$", "+-5", "--5",
-             "2147483648", "-2147483649", "$100000000", "99999999999", "3,7", "3.7",
-             "\x80", "0x10"]
-
+from cases.elapsed import ANSWERS, MALFORMED, PROMPT, answer, dialogue
+from harness.assertions import ProgramTest
+from harness.env import SANITIZE, TIMEOUT, require_native
+from harness.reports import parse_report, report_line
+from harness.spawn import Result, run_pipe_pieces, still_waiting
+from harness.strace import inject, require_strace, write_fault_on_terminal
+from harness.terminal import Terminal
+from harness.texts import CRLF
+from harness.waits import wait_blocked_in_read
 
 class RedirectedFiles(ProgramTest):
     PROGRAM = "elapsed"

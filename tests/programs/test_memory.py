@@ -6,12 +6,10 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from progtest import BIN_DIR as BIN, SANITIZE, TIMEOUT, require_native  # noqa: E402
+from harness.env import BIN_DIR as BIN, SANITIZE, TIMEOUT, require_native
 
 CASES = {
     "circle": [(b"3\r\n4\r\n5\r\n0\r\n\r\n", 0), (b"0\r\n0\r\n181\r\n3\r\n", 207), (b"x\r\n", 106)],

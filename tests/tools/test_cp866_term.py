@@ -13,9 +13,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "programs"))
 
-from progtest import TIMEOUT, Terminal, require_program  # noqa: E402
+from harness.env import TIMEOUT, require_program
+from harness.terminal import Terminal
 
 WRAPPER = os.path.join(SOURCE, "tools", "cp866-term.py")
 PROMPT = "Введите число секунд k=".encode()

@@ -12,9 +12,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "programs"))
 
-from progtest import SANITIZE  # noqa: E402
+from harness.env import SANITIZE
 
 BUILD = ["cmake", "ninja-build", "g++", "python3"]
 USAGE = b"usage: tools/run.sh [elapsed|circle|scholarship]\n"

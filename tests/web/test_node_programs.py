@@ -25,15 +25,14 @@ import termios
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "programs"))
-sys.path.insert(0, os.path.join(HERE, "..", "dos"))
-import progtest  # noqa: E402
-import test_circle  # noqa: E402
-import test_dosbox  # noqa: E402
-import test_elapsed  # noqa: E402
-import test_scholarship  # noqa: E402
-from progtest import _child_setup, parse_report, run, source_line  # noqa: E402
+# The programs' own tests (tests/programs, on PYTHONPATH), run here on the modules.
+import test_circle
+import test_elapsed
+import test_scholarship
+from cases.all_programs import PROGRAMS
+from harness import env, waits
+from harness.reports import parse_report, source_line
+from harness.spawn import child_setup, run
 
 BIN = os.path.abspath(os.environ.get("CONSOLE_RT_BIN", "") or "/nonexistent")
 HOST_BIN = os.path.abspath(os.environ.get("CONSOLE_RT_HOST_BIN", "") or "/nonexistent")
@@ -73,12 +72,12 @@ def require_module(name):
 
 
 # The programs' own tests find the modules where the web preset puts them.
-progtest.require_program = require_module
+env.require_program = require_module
 # The runner waits for a pipe's data or room in Node's event loop: asleep in
 # epoll_wait between its tries.
-progtest.POLLS += ("epoll_wait", "epoll_pwait")
-if progtest.SYSCALLS is not None:
-    progtest.SYSCALLS.update({"x86_64": {"epoll_wait": 232, "epoll_pwait": 281},
+waits.POLLS += ("epoll_wait", "epoll_pwait")
+if waits.SYSCALLS is not None:
+    waits.SYSCALLS.update({"x86_64": {"epoll_wait": 232, "epoll_pwait": 281},
                               "aarch64": {"epoll_pwait": 22}}.get(os.uname().machine, {}))
 
 
@@ -116,7 +115,7 @@ class SameAsHost(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             os.chdir(folder)
             try:
-                for name, (rel, inputs) in test_dosbox.PROGRAMS.items():
+                for name, (rel, inputs) in PROGRAMS.items():
                     for data in inputs:
                         host = run(host_path(rel), data)
                         for kind in cls.KINDS:
@@ -136,7 +135,7 @@ class SameAsHost(unittest.TestCase):
         self.assertLessEqual({0, 2, 106, 200, 202, 205, 207}, codes, "the tables reach every ending")
 
     def test_one_location_per_check_site_leading_to_the_host_line(self):
-        for name, (rel, _) in test_dosbox.PROGRAMS.items():
+        for name, (rel, _) in PROGRAMS.items():
             with self.subTest(program=name):
                 sites = {}  # host location -> (host report, module locations)
                 for _, _, _, wasm, host in (r for r in self.runs if r[0] == name):
@@ -206,7 +205,7 @@ class SignalsAtWaits(unittest.TestCase):
 
     def signalled_in_read(self, binary, sig):
         # elapsed waits for its number: stdin a pipe that stays open, empty
-        p = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, preexec_fn=_child_setup())
+        p = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, preexec_fn=child_setup())
         try:
             until(lambda: waits_on_stdin(p.pid, binary.endswith(".wasm")), "wait for standard input")
             p.send_signal(sig)
@@ -221,7 +220,7 @@ class SignalsAtWaits(unittest.TestCase):
         with tempfile.TemporaryFile() as i:
             i.write(b"100000\r\n")
             i.seek(0)
-            p = subprocess.Popen([binary], stdin=i, stdout=theirs, preexec_fn=_child_setup())
+            p = subprocess.Popen([binary], stdin=i, stdout=theirs, preexec_fn=child_setup())
         os.close(theirs)
         try:
             until(lambda: pipe_full(ours) or p.poll() is not None, "full pipe")

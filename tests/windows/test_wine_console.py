@@ -8,15 +8,14 @@ also when two programs share the console and end in either order."""
 
 import os
 import re
-import sys
 import tempfile
 import termios
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
-from progtest import TIMEOUT, Terminal, Timeout, require_program  # noqa: E402
-from test_elapsed import PROMPT, dialogue  # noqa: E402
+from cases.elapsed import PROMPT, dialogue
+from harness.env import TIMEOUT, Timeout, require_program
+from harness.terminal import Terminal
 
 ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
 FORWARD = re.compile(rb"\x1b\[K\x1b\[(\d*)C")  # how Wine's console draws blanks at a line's end

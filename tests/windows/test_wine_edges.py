@@ -16,9 +16,9 @@ import threading
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
-from progtest import CRLF, EXE_SUFFIX, TIMEOUT, cp866, run  # noqa: E402
-from test_elapsed import dialogue  # noqa: E402
+from cases.elapsed import dialogue
+from harness.env import EXE_SUFFIX, TIMEOUT
+from harness.texts import CRLF, cp866
 
 BIN = os.environ.get("CONSOLE_RT_BIN", "")
 WINDOWS = os.path.join(BIN, "tests", "windows")

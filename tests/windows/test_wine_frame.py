@@ -8,8 +8,10 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
-from progtest import CRLF, EXE_SUFFIX, parse_report, run, source_line  # noqa: E402
+from harness.env import EXE_SUFFIX
+from harness.reports import parse_report, source_line
+from harness.spawn import run
+from harness.texts import CRLF
 
 BIN = os.environ.get("CONSOLE_RT_BIN", "")
 

@@ -5,11 +5,9 @@ otherwise (each such line listed below, with its reason), and the bytes that
 reach standard output, a pipe or a file, are the same."""
 
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "layer"))
-import test_layer_differential as script  # noqa: E402
+import test_layer_differential as script  # tests/layer, on PYTHONPATH
 
 script.BIN = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "windows")
 

@@ -5,19 +5,21 @@ each with its code.
     test_wine_programs.py PROGRAM [unittest options]
 
 The environment names the build, the Wine starter and the binaries' suffix
-(see progtest).
+(see harness.env).
 """
 
 import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
-import progtest  # noqa: E402
-import test_circle  # noqa: E402
-import test_elapsed  # noqa: E402
-import test_scholarship  # noqa: E402
-from progtest import ProgramTest, report_line  # noqa: E402
+# The programs' own tests (tests/programs, on PYTHONPATH), run here under Wine.
+import test_circle
+import test_elapsed
+import test_scholarship
+from cases import circle, elapsed, scholarship
+from harness import waits
+from harness.assertions import ProgramTest
+from harness.reports import report_line
 
 MODULES = {"elapsed": test_elapsed, "circle": test_circle, "scholarship": test_scholarship}
 
@@ -29,7 +31,7 @@ NOT_UNDER_WINE = {"test_stream_faults"}
 # The Win32 layer reads and writes a pipe in a thread of its own (so that a
 # break can end the wait): a program waits in a read when any of its threads
 # does.
-_blocked_in = progtest.blocked_in
+_blocked_in = waits.blocked_in
 
 
 def blocked_in_any_thread(pid, calls):
@@ -40,14 +42,14 @@ def blocked_in_any_thread(pid, calls):
     return any(_blocked_in(f"{pid}/task/{tid}", calls) for tid in tasks) or _blocked_in(pid, calls)
 
 
-progtest.blocked_in = blocked_in_any_thread
+waits.blocked_in = blocked_in_any_thread
 
 # program -> (input that runs to the end, input with a malformed first
 # number, what is written before the first read)
 RUNS = {
-    "elapsed": (b"3700\r\n\r\n", b"abc\r\n", test_elapsed.PROMPT),
-    "circle": (test_circle.lines(3, 4, 5, 0), test_circle.lines("abc", 4, 5, 0), test_circle.FIRST + b"x1="),
-    "scholarship": (b"4.5\r\n\r\n", b"abc\r\n", test_scholarship.PROMPT),
+    "elapsed": (b"3700\r\n\r\n", b"abc\r\n", elapsed.PROMPT),
+    "circle": (circle.lines(3, 4, 5, 0), circle.lines("abc", 4, 5, 0), circle.FIRST + b"x1="),
+    "scholarship": (b"4.5\r\n\r\n", b"abc\r\n", scholarship.PROMPT),
 }
 
 
@@ -67,12 +69,7 @@ class FaultCodes(ProgramTest):
             ("reader gone: write fault", dict(stdout_kind="broken-pipe"), b"", 160),
             ("stdout /dev/null", dict(stdout_kind="/dev/null"), b"", 0),
         ]
-        for name, options, out, rc in cases:
-            with self.subTest(name):
-                r = self.run_program(good, **options)
-                self.assertBytes(out, r.out, "standard output", f"({name})")
-                self.assertEqual(rc, r.rc, f"{self.PROGRAM} ({name}): exit code; {r!r}")
-                self.assertEqual(b"", r.err, f"{self.PROGRAM} ({name}): standard error")
+        self.assertRunsOf(good, cases)
 
 
 def suite(program):

@@ -6,12 +6,11 @@ and nothing written."""
 
 import os
 import subprocess
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
-from progtest import CRLF, EXE_SUFFIX, TIMEOUT  # noqa: E402
+from harness.env import EXE_SUFFIX, TIMEOUT
+from harness.texts import CRLF
 
 BIN = os.environ.get("CONSOLE_RT_BIN", "")
 ADDR_NO_RANDOMIZE = 0x0040000
