@@ -25,7 +25,7 @@ namespace {
 #ifdef DOS_INT21_REAL_MODE
 // A .COM program has its code, data and stack in one 64 KiB segment: 2 KiB
 // here, at the low end of the image, so that a longer write sends them and
-// the memory after them without leaving the segment (tests/dos/layer_script.cpp).
+// the memory after them without leaving the segment (tests/platform/int21/layer_script.cpp).
 [[gnu::section(".text.layer_buffer")]] uint8_t buf[2048];
 #else
 uint8_t buf[65535];

@@ -21,7 +21,7 @@ from harness.env import EXE_SUFFIX, TIMEOUT
 from harness.texts import CRLF, cp866
 
 BIN = os.environ.get("CONSOLE_RT_BIN", "")
-WINDOWS = os.path.join(BIN, "tests", "windows")
+WINDOWS = os.path.join(BIN, "tests", "platform", "win32")
 LINE = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789." + CRLF
 
 

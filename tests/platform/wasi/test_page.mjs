@@ -5,7 +5,7 @@
 // after the first, and the page at a phone's width. A screenshot of each
 // finished dialogue goes to the build folder (PROGRAM.png).
 //
-//   node tests/web/test_page.mjs BUILD_DIR
+//   node tests/platform/wasi/test_page.mjs BUILD_DIR
 //
 // It prints the time from opening the page to the first prompt shown.
 import assert from 'node:assert/strict';
@@ -17,11 +17,11 @@ import { pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
-const { chromium } = require('../../node_modules/playwright-core');
+const { chromium } = require('../../../node_modules/playwright-core');
 
 const build = path.resolve(process.argv[2] || 'build/web');
 const page_url = pathToFileURL(path.join(build, 'console_rt.html')).href;
-const wasmRun = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'tools', 'wasm-run.mjs');
+const wasmRun = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', '..', 'tools', 'wasm-run.mjs');
 
 function findChromium() {
   for (const name of ['chromium', 'chromium-browser']) {

@@ -8,7 +8,7 @@
 // program never ran shows that code.
 #include <cstdint>
 
-#include "tests/dos/test_io.h"
+#include "tests/platform/int21/test_io.h"
 
 namespace {
 

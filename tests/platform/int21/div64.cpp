@@ -5,7 +5,7 @@
 // compiler's helpers.
 #include <cstdint>
 
-#include "tests/dos/test_io.h"
+#include "tests/platform/int21/test_io.h"
 
 namespace {
 

@@ -105,7 +105,8 @@ class OnWinesConsole(unittest.TestCase):
     def test_console_closed(self):
         # The console's close, while the program waits for a line, ends the
         # run as a break does: what waited to be written goes out first.
-        closed = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "windows", "console_closed.exe")
+        closed = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "platform", "win32",
+                              "console_closed.exe")
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "stdout")
             with Console([closed], stdout=path) as c:
@@ -118,7 +119,7 @@ class OnWinesConsole(unittest.TestCase):
         # program, input, exit code, what the console shows of its run; and
         # its standard output: the console, the console opened for writing
         # alone, or NUL
-        windows = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "windows")
+        windows = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "platform", "win32")
         divide = os.path.join(windows, "divide_overflow.exe")
         child = os.path.join(windows, "pages_child.exe")
         con = os.path.join(windows, "con_write.exe")
@@ -153,7 +154,7 @@ class OnWinesConsole(unittest.TestCase):
     def test_two_programs_on_one_console(self):
         # Started at once, as cmd.exe starts both sides of a pipeline: the
         # second finds the first one's 866 and must not put that back.
-        windows = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "windows")
+        windows = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "platform", "win32")
         for order in ("first", "second"):
             with self.subTest(ends_first=order):
                 argv = [os.path.join(windows, "pages_pair.exe"), "Z:" + os.path.join(windows, "pages_child.exe"), order]

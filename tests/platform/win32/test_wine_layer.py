@@ -9,7 +9,7 @@ import unittest
 
 import test_layer_differential as script  # tests/layer, on PYTHONPATH
 
-script.BIN = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "windows")
+script.BIN = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "platform", "win32")
 
 # Every line where the Win32 layer answers otherwise than the POSIX layer
 # (whose answers the double gives: tests/layer/test_layer_differential.py

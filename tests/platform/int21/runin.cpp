@@ -31,7 +31,7 @@
 #include <cstdint>
 
 #include "dos/int21/layer.h"
-#include "tests/dos/test_io.h"
+#include "tests/platform/int21/test_io.h"
 
 extern "C" char __image_paragraphs[];
 

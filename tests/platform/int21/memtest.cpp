@@ -12,7 +12,7 @@
 
 #include "dos/int21/layer.h"
 #include "rt/frame.h"
-#include "tests/dos/test_io.h"
+#include "tests/platform/int21/test_io.h"
 
 extern "C" {
 void* memcpy(void* dst, const void* src, size_t n);

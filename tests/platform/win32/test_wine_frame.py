@@ -17,7 +17,7 @@ BIN = os.environ.get("CONSOLE_RT_BIN", "")
 
 
 def frame_program(name):
-    path = os.path.join(BIN, "tests", "windows", name + EXE_SUFFIX)
+    path = os.path.join(BIN, "tests", "platform", "win32", name + EXE_SUFFIX)
     if not os.path.exists(path):
         raise unittest.SkipTest(f"{path} is not built")
     return path

@@ -41,7 +41,7 @@
 #include "rt/frame.h"
 #include "rt/frame_internal.h"
 #include "rt/text_stream.h"
-#include "tests/dos/test_io.h"
+#include "tests/platform/int21/test_io.h"
 
 namespace {
 
