@@ -22,13 +22,14 @@ import termios
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 from harness.env import EMULATOR, SANITIZE, TIMEOUT, require_program
 from harness.reports import REPORT_RE
 from harness.spawn import child_setup
 from harness.texts import CRLF, cp866
 from harness.waits import POLLS, SYSCALLS, sleeping_in, wait_blocked_in_read
 from test_posix_layer import DIALOGUE, PROMPT, frame_program, lines
+
+OWN_PROGRAM = os.path.join("platform", "posix", "own_program")  # below the build's tests/
 
 ANSWER_0 = PROMPT + CRLF + cp866("Прошло 0 часов и 0 минут") + CRLF  # elapsed at end of data
 
@@ -158,7 +159,7 @@ class WriteWaits(unittest.TestCase):
             if final:
                 binary, stdin, full = require_program("elapsed"), b"3700\r\n\r\n", DIALOGUE
             elif "terminal" in kind:  # whole pages at once: more than the terminal has room for
-                binary, stdin, full, argv = frame_program(os.path.join("layer", "own_program")), b"", None, ["long"]
+                binary, stdin, full, argv = frame_program(OWN_PROGRAM), b"", None, ["long"]
             else:
                 binary, stdin, full = frame_program("long_output"), b"100000\r\n", lines(100000)
             with channel(kind, tmp, True) as (theirs, ours), open(input_file(tmp, stdin)) as i:
@@ -243,7 +244,7 @@ class FifoOpen(unittest.TestCase):
     wait, and the other end's arrival completes the open."""
 
     def test_each_event_at_the_open_of_a_fifo(self):
-        program = frame_program(os.path.join("layer", "own_program"))
+        program = frame_program(OWN_PROGRAM)
         for access in ("0", "1"):
             for event in list(SIGNALS) + ["other end"]:
                 with self.subTest(access="read" if access == "0" else "write", event=event), \
@@ -271,7 +272,7 @@ class FifoOpen(unittest.TestCase):
 
 
     def test_a_writer_that_comes_and_goes_completes_a_readers_open(self):
-        program = frame_program(os.path.join("layer", "own_program"))
+        program = frame_program(OWN_PROGRAM)
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "fifo")
             os.mkfifo(path)
@@ -285,7 +286,7 @@ class FifoOpen(unittest.TestCase):
         # Another process waits in its open of the same FIFO; ours waits too
         # and is ended by a Ctrl-C. The other must still be waiting: no
         # phantom writer (end of data) nor phantom reader (its data lost).
-        program = frame_program(os.path.join("layer", "own_program"))
+        program = frame_program(OWN_PROGRAM)
         others = {"0": ["cat"], "1": ["sh", "-c", 'printf data > "$0"']}
         for access in ("0", "1"):
             with self.subTest(access=access), tempfile.TemporaryDirectory() as tmp:
@@ -320,7 +321,7 @@ class FifoOpen(unittest.TestCase):
 
     @unittest.skipUnless(os.geteuid() == 0, "needs another user")
     def test_a_fifo_open_one_way_only_still_takes_breaks(self):
-        program = frame_program(os.path.join("layer", "own_program"))
+        program = frame_program(OWN_PROGRAM)
         setup = child_setup()
 
         def as_nobody():
@@ -346,7 +347,7 @@ class TerminalHandedOver(unittest.TestCase):
     each line goes where descriptor 1 now is, once and in order."""
 
     def test_descriptors_changed_by_the_program(self):
-        program = frame_program(os.path.join("layer", "own_program"))
+        program = frame_program(OWN_PROGRAM)
         line = b"from console\r\n"
         for how, terminal, file in (("100", line * 2, b""), ("1", line, line), ("close", line * 2, b"")):
             with self.subTest(how=how), tempfile.TemporaryDirectory() as tmp, \
@@ -396,7 +397,7 @@ class ReportToAFullNonBlockingOutput(unittest.TestCase):
 class OwnProgram(unittest.TestCase):
     def run_own(self, *args, stdout=None, preexec=None):
         with tempfile.TemporaryFile() as out:
-            p = subprocess.run([frame_program(os.path.join("layer", "own_program"))] + list(args), stdin=subprocess.DEVNULL,
+            p = subprocess.run([frame_program(OWN_PROGRAM)] + list(args), stdin=subprocess.DEVNULL,
                                stdout=out, stderr=subprocess.PIPE, timeout=TIMEOUT,
                                preexec_fn=preexec or child_setup())
             out.seek(0)
@@ -406,7 +407,7 @@ class OwnProgram(unittest.TestCase):
         # To a file C's stdout is fully buffered: its line goes out at the
         # end, after ConsoleOut's. Through a pipe the same.
         self.assertEqual(self.run_own("stdio")[:2], (0, b"from console\r\nfrom stdio\n"))
-        p = subprocess.run([frame_program(os.path.join("layer", "own_program")), "stdio"], stdin=subprocess.DEVNULL,
+        p = subprocess.run([frame_program(OWN_PROGRAM), "stdio"], stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=TIMEOUT, preexec_fn=child_setup())
         self.assertEqual((p.returncode, p.stdout), (0, b"from console\r\nfrom stdio\n"))
 

@@ -9,7 +9,6 @@ import tempfile
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 from harness.env import BIN_DIR, TIMEOUT, require_program
 from harness.reports import REPORT_RE
 from harness.spawn import child_setup, run
@@ -180,7 +179,7 @@ class EndingSignals(unittest.TestCase):
         # A caller's buffer of 30,000 bytes into a pipe that nobody reads: the
         # pipe fills in the middle of a write, and Ctrl-C or SIGTERM must still
         # end the run.
-        writer_program = frame_program(os.path.join("layer", "buffered_writer"))
+        writer_program = frame_program(os.path.join("platform", "posix", "buffered_writer"))
         for sig, rc in ((signal.SIGINT, 255), (signal.SIGTERM, -signal.SIGTERM)):
             with self.subTest(signal=sig.name):
                 reader, writer = os.pipe()

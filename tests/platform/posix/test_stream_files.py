@@ -1,5 +1,5 @@
 """Named files and the standard handles as a program of one's own meets them
-(tests/layer/stream_files.cpp over the library and the real layer): opening,
+(tests/platform/posix/stream_files.cpp over the library and the real layer): opening,
 appending, writing and reading, a row for each kind of handle; and two
 programs, one after the other, on one input file."""
 
@@ -10,7 +10,6 @@ import subprocess
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 from harness.env import BIN_DIR, EMULATOR, TIMEOUT, require_native, require_program
 from harness.spawn import child_setup
 from harness.terminal import Terminal
@@ -22,7 +21,7 @@ NOBODY = 65534
 
 
 def stream_files():
-    path = os.path.join(BIN_DIR, "tests", "layer", "stream_files")
+    path = os.path.join(BIN_DIR, "tests", "platform", "posix", "stream_files")
     if not os.access(path, os.X_OK):
         raise unittest.SkipTest(f"{path} is not built")
     return path
