@@ -8,7 +8,8 @@
 // Vectors in place before rt_start, put back by rt_terminate.
 extern DosVectors rt_saved_vectors;
 
-// Highest stack address of the program, taken in rt_start; 0 before it.
+// The top of the program's stack, its highest address (the stack grows
+// down from it), taken in rt_start; 0 before it.
 extern uintptr_t rt_stack_top;
 
 // Set from the moment rt_terminate is entered: a break during an exit hook

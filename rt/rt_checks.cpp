@@ -13,7 +13,7 @@ RT_ENTRY void rt_io_check() {
 
 RT_ENTRY void rt_stack_check(uint16_t n) {
     uint32_t need = uint32_t{n} + rt_stack_reserve;
-    // s: how far the top of the stack is above its lowest address.
+    // s: how far this frame lies above the stack's lowest address.
     uint32_t s = 0xFFFF;
     if (rt_stack_top != 0) {
         uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));

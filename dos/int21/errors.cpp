@@ -2,7 +2,9 @@
 // one translation is a request that our critical-error handler failed.
 #include "dos/int21/layer.h"
 
-uint16_t int21_error_of(uint8_t function, uint16_t ax) {
+using namespace dos_int21;
+
+uint16_t dos_int21::error_of(uint8_t function, uint16_t ax) {
     // Whether our INT 24h entry ran during this request, not AX, tells a
     // device failure: DOS returns a failed request with a code from that
     // request's own list of errors (for a read or write, 5 or 6) and keeps

@@ -15,9 +15,11 @@
 //
 // INT 24h runs on DOS's own stack, so its entry calls nothing: it records the
 // device error and tells DOS to fail the request (AL = 3). The request then
-// returns with carry, and int21_error_of asks the critical-error vector,
+// returns with carry, and error_of asks the critical-error vector,
 // outside DOS, what the request fails with.
 #include "dos/int21/layer.h"
+
+using namespace dos_int21;
 
 using dos_common::vectors;
 
@@ -35,7 +37,7 @@ void int21_on_break();
 
 asm(R"(
     .text
-    # A trap whose handler takes the IP on top of the stack, above FLAGS and CS.
+    # A trap whose handler takes the IP at the stack pointer, CS and FLAGS above it.
     .macro trap_entry name, handler
     .globl \name
 \name:
@@ -116,26 +118,26 @@ struct SavedVectors {
 [[gnu::section(".int21.saved")]] SavedVectors saved{};
 
 FarPointer our_entry(int i) {
-    return {int21_offset(reinterpret_cast<const void*>(entry[i])), int21_code_segment()};
+    return {offset_of(reinterpret_cast<const void*>(entry[i])), code_segment()};
 }
 
 // Whether vector i holds our entry now: only then is the saved one put back,
 // so a handler installed after ours is left alone.
 bool is_ours(int i) {
-    const FarPointer now = int21_get_vector(vector_number[i]);
+    const FarPointer now = get_vector(vector_number[i]);
     const FarPointer e = our_entry(i);
     return now.offset == e.offset && now.segment == e.segment;
 }
 
 } // namespace
 
-uint16_t int21_code_segment() {
+uint16_t dos_int21::code_segment() {
     uint16_t cs;
     asm("movw %%cs, %0" : "=r"(cs));
     return cs;
 }
 
-FarPointer int21_get_vector(uint8_t n) {
+FarPointer dos_int21::get_vector(uint8_t n) {
     uint16_t segment;
     uint16_t offset;
     asm volatile("int $0x21\n\tmovw %%es, %[seg]\n\tpushw %%ds\n\tpopw %%es"
@@ -145,18 +147,17 @@ FarPointer int21_get_vector(uint8_t n) {
     return {offset, segment};
 }
 
-void int21_set_vector(uint8_t n, FarPointer p) {
+void dos_int21::set_vector(uint8_t n, FarPointer p) {
     asm volatile("pushw %%ds\n\tmovw %[seg], %%ds\n\tint $0x21\n\tpopw %%ds"
                  :
                  : "a"(static_cast<uint16_t>(0x2500 | n)), "d"(p.offset), [seg] "r"(p.segment)
                  : "memory");
 }
 
-// The system's handlers, before any of ours.
-void dos_init() {
+void dos_int21::save_vectors() {
     if (saved.saved) return;
     for (int i = 0; i < 4; ++i)
-        saved.original[i] = int21_get_vector(vector_number[i]);
+        saved.original[i] = get_vector(vector_number[i]);
     saved.saved = true;
 }
 
@@ -165,16 +166,16 @@ void dos_set_vectors(const DosVectors& v) {
     const bool wanted[4] = {v.divide_error != nullptr, v.break_key != nullptr,
                             v.critical_error != nullptr, v.overlay_trap != nullptr};
     for (int i : set_order)
-        if (wanted[i]) int21_set_vector(vector_number[i], our_entry(i));
+        if (wanted[i]) set_vector(vector_number[i], our_entry(i));
     for (int k = 3; k >= 0; --k) {
         const int i = set_order[k];
-        if (!wanted[i] && is_ours(i)) int21_set_vector(vector_number[i], saved.original[i]);
+        if (!wanted[i] && is_ours(i)) set_vector(vector_number[i], saved.original[i]);
     }
 }
 
-void int21_restore_vectors() {
+void dos_int21::restore_vectors() {
     for (int k = 3; k >= 0; --k) {
         const int i = set_order[k];
-        if (is_ours(i)) int21_set_vector(vector_number[i], saved.original[i]);
+        if (is_ours(i)) set_vector(vector_number[i], saved.original[i]);
     }
 }

@@ -1,11 +1,13 @@
 // Named files: open, create, close and seek.
 #include "dos/int21/layer.h"
 
+using namespace dos_int21;
+
 namespace {
 
 uint16_t handle_request(uint16_t ax, uint16_t cx, const char* name, DosHandle& h) {
-    Int21Regs r{ax, 0, cx, int21_offset(name)};
-    uint16_t e = int21_call(r);
+    Regs r{ax, 0, cx, offset_of(name)};
+    uint16_t e = request(r);
     if (e == 0) h = r.ax;
     return e;
 }
@@ -21,16 +23,16 @@ uint16_t dos_create(const char* name, DosHandle& h) {
 }
 
 uint16_t dos_close(DosHandle h) {
-    Int21Regs r{0x3E00, h, 0, 0};
-    return int21_call(r);
+    Regs r{0x3E00, h, 0, 0};
+    return request(r);
 }
 
 namespace {
 
 uint16_t seek32(DosHandle h, uint32_t offset, uint8_t whence, uint32_t& pos) {
-    Int21Regs r{static_cast<uint16_t>(0x4200 | whence), h, static_cast<uint16_t>(offset >> 16),
-                static_cast<uint16_t>(offset)};
-    uint16_t e = int21_call(r);
+    Regs r{static_cast<uint16_t>(0x4200 | whence), h, static_cast<uint16_t>(offset >> 16),
+           static_cast<uint16_t>(offset)};
+    uint16_t e = request(r);
     if (e == 0) pos = uint32_t{r.dx} << 16 | r.ax;
     return e;
 }

@@ -2,26 +2,28 @@
 // direct output.
 #include "dos/int21/layer.h"
 
+using namespace dos_int21;
+
 uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
     got = 0;
-    Int21Regs r{0x3F00, h, n, int21_offset(buf)};
-    uint16_t e = int21_call(r);
+    Regs r{0x3F00, h, n, offset_of(buf)};
+    uint16_t e = request(r);
     if (e == 0) got = r.ax;
     return e;
 }
 
 uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& written) {
     written = 0;
-    Int21Regs r{0x4000, h, n, int21_offset(buf)};
-    uint16_t e = int21_call(r);
+    Regs r{0x4000, h, n, offset_of(buf)};
+    uint16_t e = request(r);
     if (e == 0) written = r.ax;
     return e;
 }
 
 uint16_t dos_is_device(DosHandle h, bool& device) {
     device = false;
-    Int21Regs r{0x4400, h, 0, 0};
-    uint16_t e = int21_call(r);
+    Regs r{0x4400, h, 0, 0};
+    uint16_t e = request(r);
     if (e == 0) device = (r.dx & 0x80) != 0;
     return e;
 }
@@ -34,6 +36,6 @@ void dos_direct_out(uint8_t ch) {
         dos_write(1, &ch, 1, written);
         return;
     }
-    Int21Regs r{0x0600, 0, 0, ch};
-    int21_call(r);
+    Regs r{0x0600, 0, 0, ch};
+    request(r);
 }

@@ -1,9 +1,11 @@
 // One INT 21h request, and how its failure becomes the error number reported.
 #include "dos/int21/layer.h"
 
+using namespace dos_int21;
+
 extern "C" volatile uint16_t int21_device_error = no_device_error;
 
-uint16_t int21_call(Int21Regs& r) {
+uint16_t dos_int21::request(Regs& r) {
     const uint8_t function = static_cast<uint8_t>(r.ax >> 8);
     int21_device_error = no_device_error;
     uint8_t failed = 0;
@@ -15,5 +17,5 @@ uint16_t int21_call(Int21Regs& r) {
                  : [failed] "=qm"(failed), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
                  :
                  : "cc", "memory", "si", "di");
-    return failed ? int21_error_of(function, r.ax) : 0;
+    return failed ? error_of(function, r.ax) : 0;
 }

@@ -32,7 +32,6 @@ struct SavedSignals {
     struct sigaction break_actions[break_signal_count], sigfpe;
     sigset_t mask;
 };
-bool started = false; // dos_init has run
 SavedSignals original{};
 sigset_t taken_over{}; // the break signals that on_break_signal handles now
 
@@ -300,17 +299,14 @@ void disarm_breaks() {
 
 } // namespace
 
-} // namespace dos_posix
-
-using namespace dos_posix;
-
-// The process set-up: what the signals were, and the write signals handled.
-void dos_init() {
-    if (started) return;
-    started = true;
+void start_events() {
     save_process_state();
     handle_write_signals();
 }
+
+} // namespace dos_posix
+
+using namespace dos_posix;
 
 void dos_set_vectors(const DosVectors& v) {
     vectors = v;

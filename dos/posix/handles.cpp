@@ -88,16 +88,12 @@ bool read_ahead_usable() {
     return ahead.usable > 0;
 }
 
-uint16_t read_fault_or(int e) {
-    return e == EIO ? critical(dos_fn_read, dos_device_read_fault) : error_of(e);
-}
-
 uint16_t read_ahead(uint8_t* buf, uint16_t n, uint16_t& got) {
     if (ahead.pos == ahead.end) {
         ssize_t r;
         while ((r = read(0, ahead.data, sizeof ahead.data)) < 0 && errno == EINTR) {
         }
-        if (r < 0) return read_fault_or(errno);
+        if (r < 0) return read_failure(failure_of(errno));
         ahead.pos = 0;
         ahead.end = static_cast<uint32_t>(r);
     }
@@ -228,14 +224,8 @@ uint16_t write_all(DosHandle h, int fd, const uint8_t* buf, uint16_t n, uint16_t
             if (!breaks_armed()) wait_for(h, POLLOUT); // else the wait comes round again
             continue;
         }
-        int e = r < 0 ? errno : ENOSPC;
-        if (e == EIO) return critical(dos_fn_write, dos_device_write_fault);
-        if (e == ENOSPC || e == EFBIG || e == EDQUOT || e == EPIPE) {
-            // A full disk is a short count on a file, a write fault on a device.
-            if (is_stream_like(h)) return critical(dos_fn_write, dos_device_write_fault);
-            return 0;
-        }
-        return error_of(e);
+        // Nothing taken: no room.
+        return write_failure(failure_of(r < 0 ? errno : ENOSPC), !is_stream_like(h));
     }
     return 0;
 }
@@ -320,7 +310,7 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
             if (!breaks_armed()) wait_for(h, POLLIN); // else the wait comes round again
             continue;
         }
-        return read_fault_or(errno);
+        return read_failure(failure_of(errno));
     }
     if (tty && got == 0) *term.at_end = true;
     if (tty && got > 0 && buf[got - 1] == '\n') {

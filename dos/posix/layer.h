@@ -13,9 +13,10 @@
 // known of each handle are plain globals, and a signal may be handled on any
 // thread that does not block it, where no request sees it.
 //
-// Errors: errno values become DOS error numbers through error_of(). Device
-// faults (EIO, and ENOSPC or EPIPE on a device or pipe) go through the
-// critical-error vector (critical).
+// Errors: errno values become DOS error numbers through error_of(), and a
+// failed read or write's through failure_of(): device faults (EIO, and no
+// room or a reader gone on a device or pipe) go through the critical-error
+// vector.
 //
 // Handles: a handle is the descriptor itself; a named file's is moved up to
 // dos_first_file_handle when the system gives a lower one.
@@ -29,13 +30,16 @@
 
 namespace dos_posix {
 
-using dos_common::breaks_armed; // a break vector is installed
-using dos_common::critical;
+// dos/common: breaks_armed, critical, Failure, read_failure, write_failure.
+using namespace dos_common;
 
-// errors.cpp: the errno to DOS error number table.
+// errors.cpp: errno values as DOS error numbers, and what a failed read or
+// write means (read_failure, write_failure).
 uint16_t error_of(int e);
+Failure failure_of(int e);
 
 // events.cpp: the vectors, breaks and the signals that end the run.
+void start_events(); // at the start: what the signals were, the write signals handled
 extern volatile sig_atomic_t ending_signal; // SIGTERM or SIGHUP received, else 0
 bool run_broken(); // the break vector has been called for a break or ending signal
 void take_break(); // a recorded break or ending signal, if any

@@ -1,4 +1,4 @@
-// Process exit and the image base.
+// The start, process exit and the image base.
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -6,6 +6,13 @@
 #include "dos/posix/layer.h"
 
 extern "C" char __executable_start; // first byte of the image, set by the linker
+
+void dos_init() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    dos_posix::start_events();
+}
 
 void dos_exit(uint8_t code) {
     dos_posix::use_handle(0); // the read-ahead goes back

@@ -1,6 +1,6 @@
-// WASI errno values as DOS error numbers (wasi-libc's errno values are
-// WASI's).
-#include "dos/common/errno_table.h"
+// WASI errno values as DOS error numbers and failures (wasi-libc's errno
+// values are WASI's).
+#include "dos/common/libc.h"
 #include "dos/wasi/layer.h"
 
 namespace dos_wasi {
@@ -8,7 +8,11 @@ namespace dos_wasi {
 uint16_t error_of(int e) {
     // A name outside every directory the host gave the module.
     if (e == ENOTCAPABLE) return dos_err_access_denied;
-    return dos_error_of_errno(e);
+    return dos_common::error_of_errno(e);
+}
+
+Failure failure_of(int e) {
+    return dos_common::failure_of_errno(e, error_of(e));
 }
 
 } // namespace dos_wasi

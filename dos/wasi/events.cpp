@@ -14,9 +14,6 @@ void take_break() {
 
 using namespace dos_wasi;
 
-// Nothing to set up: the host has done it before the module runs.
-void dos_init() {}
-
 void dos_set_vectors(const DosVectors& v) {
     const bool was_armed = breaks_armed();
     vectors = v;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <wasi/api.h>
 
+#include "dos/common/libc.h"
 #include "dos/wasi/layer.h"
 
 namespace {
@@ -59,14 +60,11 @@ uint16_t open_handle(const char* name, int flags, DosHandle& h) {
 } // namespace
 
 uint16_t dos_open(const char* name, uint8_t access, DosHandle& h) {
-    int flags = access == dos_access_read    ? O_RDONLY
-                : access == dos_access_write ? O_WRONLY
-                                             : O_RDWR;
-    return open_handle(name, flags, h);
+    return open_handle(name, dos_common::open_flags(access), h);
 }
 
 uint16_t dos_create(const char* name, DosHandle& h) {
-    return open_handle(name, O_RDWR | O_CREAT | O_TRUNC, h);
+    return open_handle(name, dos_common::create_flags, h);
 }
 
 uint16_t dos_close(DosHandle h) {

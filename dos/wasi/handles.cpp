@@ -44,10 +44,6 @@ Kind ask_kind(int fd) {
     }
 }
 
-uint16_t read_fault_or(__wasi_errno_t e) {
-    return e == __WASI_ERRNO_IO ? critical(dos_fn_read, dos_device_read_fault) : error_of(e);
-}
-
 // A write of nothing cuts a regular file at its current position. On a
 // descriptor opened for appending that position is the end of the file, so
 // nothing is cut.
@@ -120,7 +116,7 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
         }
         // The host ends a waiting read with EINTR when the break key comes.
         if (e == __WASI_ERRNO_INTR) continue;
-        return read_fault_or(e);
+        return read_failure(failure_of(e));
     }
     if (waits) take_break(); // a break typed with the line
     if (!tty) return 0;
@@ -156,14 +152,7 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
             continue;
         }
         if (e == 0) e = __WASI_ERRNO_NOSPC; // nothing taken: no room
-        if (e == __WASI_ERRNO_IO) return critical(dos_fn_write, dos_device_write_fault);
-        if (e == __WASI_ERRNO_NOSPC || e == __WASI_ERRNO_FBIG || e == __WASI_ERRNO_DQUOT ||
-            e == __WASI_ERRNO_PIPE) {
-            // A full disk is a short count on a file, a write fault on a device.
-            if (is_stream_like(h)) return critical(dos_fn_write, dos_device_write_fault);
-            return 0;
-        }
-        return error_of(e);
+        return write_failure(failure_of(e), !is_stream_like(h));
     }
     // A break typed during a complete write is taken after it.
     if (kind_of(h) != kind_file) take_break();

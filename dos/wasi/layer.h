@@ -28,13 +28,14 @@
 
 namespace dos_wasi {
 
-// errors.cpp: the WASI errno to DOS error number table (wasi-libc's errno
-// values are WASI's).
-uint16_t error_of(int e);
+// dos/common: the vectors, and what a failed read or write returns.
+// dos/common: breaks_armed, critical, Failure, read_failure, write_failure.
+using namespace dos_common;
 
-// dos/common: the vectors.
-using dos_common::breaks_armed; // a break vector is installed
-using dos_common::critical;
+// errors.cpp: WASI errno values as DOS error numbers, and what a failed read
+// or write means (wasi-libc's errno values are WASI's).
+uint16_t error_of(int e);
+Failure failure_of(int e);
 
 // events.cpp: the break key.
 void take_break(); // a break the host has seen, if any

@@ -2,11 +2,9 @@
 //
 // The break key: the console calls on_console_event in a thread of its own.
 // With a break vector in place it records the break and ends a console read
-// that the main thread waits in; the main thread calls the vector where it
-// waits on a console or a pipe (before or during a read, during a write,
-// after a complete write), so nothing that was handed to a write is lost.
-// A run that waits on nothing (files alone) never takes one. The console's close and the end of the
-// session are taken the same way, the handler waiting for the run to end.
+// that the main thread waits in; the main thread calls the vector where
+// dos.h says. The console's close and the end of the session are taken the
+// same way, the handler waiting for the run to end.
 // Without a vector, the system's default (the end of the process) follows,
 // after the code pages are put back.
 //
@@ -16,12 +14,14 @@
 // -2147483648 / -1).
 #include "dos/win32/layer.h"
 
+using namespace dos_win32;
+
 using dos_common::vectors;
 
-std::atomic<bool> win32_break_armed{false};
-std::atomic<bool> win32_break_pending{false};
-HANDLE win32_break_event = nullptr;
-HANDLE win32_main_thread = nullptr;
+std::atomic<bool> dos_win32::break_armed{false};
+std::atomic<bool> dos_win32::break_pending{false};
+HANDLE dos_win32::break_event = nullptr;
+HANDLE dos_win32::main_thread = nullptr;
 
 namespace {
 
@@ -40,24 +40,24 @@ void set_waiting_read(bool waiting) {
 bool cancel_waiting_read() {
     AcquireSRWLockExclusive(&wait_lock);
     const bool waiting = waiting_read;
-    if (waiting) CancelSynchronousIo(win32_main_thread);
+    if (waiting) CancelSynchronousIo(main_thread);
     ReleaseSRWLockExclusive(&wait_lock);
     return waiting;
 }
 
 // Records a break and ends the read that the main thread waits in.
 void break_main_thread() {
-    win32_break_pending.store(true);
-    SetEvent(win32_break_event);
+    break_pending.store(true);
+    SetEvent(break_event);
     // A cancel that comes before the read has begun is lost, so it is
     // repeated while the read waits and the break is not yet taken.
-    for (int i = 0; i < 1000 && win32_break_pending.load() && cancel_waiting_read(); ++i)
+    for (int i = 0; i < 1000 && break_pending.load() && cancel_waiting_read(); ++i)
         Sleep(2);
 }
 
 BOOL WINAPI on_console_event(DWORD event) {
-    if (!win32_break_armed.load()) {
-        win32_restore_console_code_pages();
+    if (!break_armed.load()) {
+        restore_console_code_pages();
         return FALSE;
     }
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
@@ -71,7 +71,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     break_main_thread();
     for (int i = 0; i < 450; ++i)
         Sleep(10);
-    win32_restore_console_code_pages();
+    restore_console_code_pages();
     return FALSE;
 }
 
@@ -88,49 +88,49 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
 LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
 
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
-    win32_restore_console_code_pages();
+    restore_console_code_pages();
     return previous_filter ? previous_filter(info) : EXCEPTION_CONTINUE_SEARCH;
 }
 
 } // namespace
 
-bool win32_take_break() {
+bool dos_win32::take_break() {
     if (!dos_common::breaks_armed()) return false;
     // The event first: a break recorded from here on sets it again.
-    ResetEvent(win32_break_event);
-    if (!win32_break_pending.exchange(false)) return false;
+    ResetEvent(break_event);
+    if (!break_pending.exchange(false)) return false;
     vectors.break_key();
     return true;
 }
 
-bool win32_wait(HANDLE object, DWORD ms) {
-    HANDLE both[2] = {win32_break_event, object};
+bool dos_win32::wait_or_break(HANDLE object, DWORD ms) {
+    HANDLE both[2] = {break_event, object};
     DWORD r = WaitForMultipleObjects(object ? 2 : 1, both, FALSE, ms);
     if (r == WAIT_OBJECT_0 + 1) return true;
-    if (r == WAIT_OBJECT_0) win32_take_break();
+    if (r == WAIT_OBJECT_0) take_break();
     return false;
 }
 
-void win32_begin_read_wait() {
+void dos_win32::begin_read_wait() {
     for (;;) {
         set_waiting_read(true);
-        if (!win32_break_pending.load()) return;
+        if (!break_pending.load()) return;
         set_waiting_read(false); // the termination's writes must not be cancelled
-        win32_take_break();
+        take_break();
     }
 }
 
-void win32_end_read_wait() {
+void dos_win32::end_read_wait() {
     set_waiting_read(false);
 }
 
-void win32_await_break() {
-    for (int i = 0; i < 1000 && !win32_break_pending.load(); ++i)
+void dos_win32::await_break() {
+    for (int i = 0; i < 1000 && !break_pending.load(); ++i)
         Sleep(1);
 }
 
-void win32_install_event_handlers() {
-    win32_break_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+void dos_win32::install_event_handlers() {
+    break_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(on_console_event, TRUE);
     AddVectoredExceptionHandler(1, on_exception);
     previous_filter = SetUnhandledExceptionFilter(on_unhandled_exception);
@@ -138,7 +138,7 @@ void win32_install_event_handlers() {
 
 void dos_set_vectors(const DosVectors& v) {
     vectors = v;
-    win32_break_armed.store(v.break_key != nullptr);
+    break_armed.store(v.break_key != nullptr);
     // A break still recorded when the vector goes is dropped.
-    if (v.break_key == nullptr) win32_break_pending.store(false);
+    if (v.break_key == nullptr) break_pending.store(false);
 }

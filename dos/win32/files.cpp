@@ -4,6 +4,8 @@
 // in UTF-16, whatever the system's own code pages are.
 #include "dos/win32/layer.h"
 
+using namespace dos_win32;
+
 namespace {
 
 // Code page 866's bytes 80h to FFh in UTF-16; below 80h it is ASCII.
@@ -45,9 +47,9 @@ HANDLE create_file(const wchar_t* name, DWORD access, DWORD disposition) {
 
 uint16_t open_file(const char* name, DWORD access, DWORD disposition, DosHandle& h) {
     unsigned slot = 0;
-    while (slot < win32_file_slots && win32_files[slot] != nullptr)
+    while (slot < file_slots && files[slot] != nullptr)
         ++slot;
-    if (slot == win32_file_slots) return dos_err_too_many_open_files;
+    if (slot == file_slots) return dos_err_too_many_open_files;
     wchar_t wide[MAX_PATH];
     if (!wide_name(name, wide)) return dos_err_path_not_found;
     HANDLE w = create_file(wide, access, disposition);
@@ -63,9 +65,9 @@ uint16_t open_file(const char* name, DWORD access, DWORD disposition, DosHandle&
         }
         if (w == INVALID_HANDLE_VALUE) SetLastError(error);
     }
-    if (w == INVALID_HANDLE_VALUE) return win32_dos_error(GetLastError());
-    win32_opened(w); // a stream bound to CON writes code page 866 too
-    win32_files[slot] = w;
+    if (w == INVALID_HANDLE_VALUE) return error_of(GetLastError());
+    opened(w); // a stream bound to CON writes code page 866 too
+    files[slot] = w;
     h = static_cast<DosHandle>(dos_first_file_handle + slot);
     return 0;
 }
@@ -85,24 +87,24 @@ uint16_t dos_create(const char* name, DosHandle& h) {
 
 uint16_t dos_close(DosHandle h) {
     HANDLE w;
-    if (!win32_handle(h, w)) return dos_err_invalid_handle;
-    win32_closing(w);
+    if (!handle_of(h, w)) return dos_err_invalid_handle;
+    closing(w);
     if (h <= 2)
-        SetStdHandle(win32_std_ids[h], nullptr);
+        SetStdHandle(std_ids[h], nullptr);
     else
-        win32_files[h - dos_first_file_handle] = nullptr;
-    return CloseHandle(w) ? 0 : win32_dos_error(GetLastError());
+        files[h - dos_first_file_handle] = nullptr;
+    return CloseHandle(w) ? 0 : error_of(GetLastError());
 }
 
 uint16_t dos_seek(DosHandle h, int64_t offset, uint8_t whence, uint64_t& pos) {
     HANDLE w;
-    if (!win32_handle(h, w)) return dos_err_invalid_handle;
+    if (!handle_of(h, w)) return dos_err_invalid_handle;
     DWORD method = whence == dos_seek_set   ? FILE_BEGIN
                    : whence == dos_seek_cur ? FILE_CURRENT
                                             : FILE_END;
     LARGE_INTEGER to, at;
     to.QuadPart = offset;
-    if (!SetFilePointerEx(w, to, &at, method)) return win32_dos_error(GetLastError());
+    if (!SetFilePointerEx(w, to, &at, method)) return error_of(GetLastError());
     pos = static_cast<uint64_t>(at.QuadPart);
     return 0;
 }

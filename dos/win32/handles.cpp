@@ -1,12 +1,12 @@
-// The standard handles and the console: reads, writes, the device question,
-// direct output, and the console's code pages.
+// The standard handles and the console: reads, writes, the device question
+// and direct output.
 #include "dos/win32/layer.h"
 
-HANDLE win32_files[win32_file_slots] = {};
+using namespace dos_win32;
 
-namespace {
+HANDLE dos_win32::files[file_slots] = {};
 
-bool is_console(HANDLE w) {
+bool dos_win32::is_console(HANDLE w) {
     DWORD mode;
     if (GetConsoleMode(w, &mode)) return true;
     // A console handle opened for writing alone cannot be asked its mode;
@@ -15,59 +15,27 @@ bool is_console(HANDLE w) {
     return GetFileType(w) == FILE_TYPE_CHAR && WriteConsoleW(w, L"", 0, &written, nullptr);
 }
 
+namespace {
+
 bool is_disk_file(HANDLE w) {
     return GetFileType(w) == FILE_TYPE_DISK;
 }
 
 // A read waiting on the console: the control handler may cancel it.
 struct WaitingRead {
-    WaitingRead() { win32_begin_read_wait(); }
-    ~WaitingRead() { win32_end_read_wait(); }
+    WaitingRead() { begin_read_wait(); }
+    ~WaitingRead() { end_read_wait(); }
 };
 
 // A pipe that does not wait (PIPE_NOWAIT) has no event that a wait could
 // watch for data or room: it is asked again after a pause, which grows from
 // nothing to 10 ms, and a break ends the pause.
 void pause_for_pipe(unsigned round) {
-    win32_wait(nullptr, round < 10 ? round : 10);
+    wait_or_break(nullptr, round < 10 ? round : 10);
 }
 
 uint16_t read_failed(DWORD error) {
-    Win32Failure f = win32_failure_of(error);
-    switch (f.kind) {
-    case Win32Failure::pipe_closed: // the writer has gone: end of data
-        return 0;
-    case Win32Failure::device:
-        return critical(dos_fn_read, f.number);
-    case Win32Failure::io_fault:
-    case Win32Failure::disk_full:
-        return critical(dos_fn_read, dos_device_read_fault);
-    case Win32Failure::code:
-        break;
-    }
-    return f.number;
-}
-
-// What a failed write gives. `short_count` is set when the failure is a
-// full disk on a file, which the caller reports as a short count.
-uint16_t write_failed(HANDLE w, DWORD error, bool& short_count) {
-    Win32Failure f = win32_failure_of(error);
-    switch (f.kind) {
-    case Win32Failure::disk_full:
-        if (is_disk_file(w)) {
-            short_count = true;
-            return 0;
-        }
-        return critical(dos_fn_write, dos_device_write_fault);
-    case Win32Failure::pipe_closed:
-    case Win32Failure::io_fault:
-        return critical(dos_fn_write, dos_device_write_fault);
-    case Win32Failure::device:
-        return critical(dos_fn_write, f.number);
-    case Win32Failure::code:
-        break;
-    }
-    return f.number;
+    return read_failure(failure_of(error));
 }
 
 // Reads and writes of a pipe go through threads of their own, one for reads
@@ -172,7 +140,7 @@ bool pipe_read(HANDLE w, uint8_t* buf, DWORD n, DWORD& k, DWORD& error) {
     if (reading.w != nullptr && reading.w != w) return false;
     for (;;) {
         if (reading.w == nullptr) {
-            if (!win32_break_armed.load() || !have_worker(reader)) return false;
+            if (!break_armed.load() || !have_worker(reader)) return false;
             reading.w = w;
             reading.asked = n;
             reading.got = reading.used = 0;
@@ -180,7 +148,7 @@ bool pipe_read(HANDLE w, uint8_t* buf, DWORD n, DWORD& k, DWORD& error) {
             SetEvent(reader.ready);
         }
         if (reading.busy.load()) {
-            win32_wait(reader.done, INFINITE); // a vector may take the bytes meanwhile
+            wait_or_break(reader.done, INFINITE); // a vector may take the bytes meanwhile
             continue;
         }
         if (reading.error == ERROR_OPERATION_ABORTED && reading.got == 0) {
@@ -207,9 +175,9 @@ bool pipe_write(HANDLE w, const uint8_t* data, DWORD n, DWORD& k, DWORD& error) 
         // (it may wait for what this one writes): it is made directly.
         if (current_write->w != w) return false;
         while (!current_write->done.load())
-            win32_wait(writer.done, INFINITE);
+            wait_or_break(writer.done, INFINITE);
     }
-    if (!win32_break_armed.load() || !have_worker(writer)) return false;
+    if (!break_armed.load() || !have_worker(writer)) return false;
     CopyMemory(write_copy, data, n);
     PipeWrite r{w, write_copy, n, 0, NO_ERROR, {false}};
     current_write = &r;
@@ -217,7 +185,7 @@ bool pipe_write(HANDLE w, const uint8_t* data, DWORD n, DWORD& k, DWORD& error) 
     while (!r.done.load()) {
         // On Windows a pending read of the same pipe end may hold it up.
         const bool read_waits = reading.busy.load();
-        if (!win32_wait(writer.done, read_waits ? 10 : INFINITE) && read_waits && !r.done.load())
+        if (!wait_or_break(writer.done, read_waits ? 10 : INFINITE) && read_waits && !r.done.load())
             CancelSynchronousIo(reader.thread);
     }
     if (current_write == &r) current_write = nullptr;
@@ -241,8 +209,8 @@ uint16_t cut_here(HANDLE w) {
     if (!is_disk_file(w)) return 0;
     LARGE_INTEGER zero{}, at{}, size{};
     if (!SetFilePointerEx(w, zero, &at, FILE_CURRENT) || !GetFileSizeEx(w, &size))
-        return win32_dos_error(GetLastError());
-    if (at.QuadPart < size.QuadPart && !SetEndOfFile(w)) return win32_dos_error(GetLastError());
+        return error_of(GetLastError());
+    if (at.QuadPart < size.QuadPart && !SetEndOfFile(w)) return error_of(GetLastError());
     return 0;
 }
 
@@ -253,35 +221,20 @@ uint16_t readable(HANDLE w) {
     uint8_t none;
     DWORD r;
     if (!is_disk_file(w) || ReadFile(w, &none, 0, &r, nullptr)) return 0;
-    return win32_dos_error(GetLastError());
+    return error_of(GetLastError());
 }
 
 // A console said end of data (an empty read that was no break): from then on
 // it is at its end, as a file is, and is not asked again.
 bool console_at_end[3] = {};
 
-// The pages found at the start, and whether they are to be put back; the
-// control handler's thread may put them back.
-std::atomic<bool> pages_saved{false};
-std::atomic<UINT> original_input{0}, original_output{0};
-constexpr UINT run_page = 866;
-
-void use_run_pages() {
-    if (pages_saved.load()) return;
-    original_input.store(GetConsoleCP());
-    original_output.store(GetConsoleOutputCP());
-    pages_saved.store(true);
-    SetConsoleCP(run_page);
-    SetConsoleOutputCP(run_page);
-}
-
 } // namespace
 
-bool win32_handle(DosHandle h, HANDLE& out) {
+bool dos_win32::handle_of(DosHandle h, HANDLE& out) {
     if (h <= 2)
-        out = GetStdHandle(win32_std_ids[h]);
-    else if (h >= dos_first_file_handle && h < dos_first_file_handle + win32_file_slots)
-        out = win32_files[h - dos_first_file_handle];
+        out = GetStdHandle(std_ids[h]);
+    else if (h >= dos_first_file_handle && h < dos_first_file_handle + file_slots)
+        out = files[h - dos_first_file_handle];
     else
         out = nullptr;
     return out != nullptr && out != INVALID_HANDLE_VALUE;
@@ -290,7 +243,7 @@ bool win32_handle(DosHandle h, HANDLE& out) {
 uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
     got = 0;
     HANDLE w;
-    if (!win32_handle(h, w)) return dos_err_invalid_handle;
+    if (!handle_of(h, w)) return dos_err_invalid_handle;
     if (n == 0) return readable(w);
     if (h <= 2 && console_at_end[h]) return 0;
     const DWORD type = GetFileType(w);
@@ -319,8 +272,8 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
         // ends the run; the read was cut short, so it is made again if the
         // vector returns.
         if (error == ERROR_OPERATION_ABORTED && (!ok || r == 0)) {
-            win32_await_break();
-            win32_take_break();
+            await_break();
+            take_break();
             continue;
         }
         // A message longer than the request: the rest is the next read's.
@@ -330,7 +283,7 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
             pause_for_pipe(10);
             continue;
         }
-        win32_take_break(); // typed while the read went on: taken before its bytes
+        take_break(); // typed while the read went on: taken before its bytes
         if (!ok) return read_failed(error);
         // An empty console read otherwise is Ctrl-Z at the start of a line.
         if (r == 0 && h <= 2 && console) console_at_end[h] = true;
@@ -342,12 +295,12 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
 uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& written) {
     written = 0;
     HANDLE w;
-    if (!win32_handle(h, w)) return dos_err_invalid_handle;
+    if (!handle_of(h, w)) return dos_err_invalid_handle;
     if (n == 0) return cut_here(w);
     const DWORD type = GetFileType(w);
     const bool waits = type != FILE_TYPE_DISK, pipe = type == FILE_TYPE_PIPE;
     // A break typed before the write: nothing has been handed over yet.
-    if (waits) win32_take_break();
+    if (waits) take_break();
     // Pipes take part of a write at a time: go on until all is written.
     for (unsigned round = 0; written < n;) {
         DWORD k = 0, error = NO_ERROR;
@@ -355,11 +308,9 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
         written = static_cast<uint16_t>(written + k);
         if (!ok) {
             // A break that came while the write waited goes first.
-            if (waits) win32_take_break();
-            bool short_count = false;
-            uint16_t r = write_failed(w, error, short_count);
-            if (short_count) break;
-            return r;
+            if (waits) take_break();
+            // A full disk on a file is a short count (0).
+            return write_failure(failure_of(error), is_disk_file(w));
         }
         if (k > 0) {
             round = 0;
@@ -371,17 +322,17 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
         pause_for_pipe(round++);
     }
     // What was handed over is written; a break typed meanwhile is taken now.
-    if (waits) win32_take_break();
+    if (waits) take_break();
     return 0;
 }
 
 uint16_t dos_is_device(DosHandle h, bool& device) {
     device = false;
     HANDLE w;
-    if (!win32_handle(h, w)) return dos_err_invalid_handle;
+    if (!handle_of(h, w)) return dos_err_invalid_handle;
     DWORD type = GetFileType(w);
     DWORD error = type == FILE_TYPE_UNKNOWN ? GetLastError() : NO_ERROR;
-    if (error != NO_ERROR) return win32_dos_error(error);
+    if (error != NO_ERROR) return error_of(error);
     device = type == FILE_TYPE_CHAR;
     return 0;
 }
@@ -389,27 +340,11 @@ uint16_t dos_is_device(DosHandle h, bool& device) {
 void dos_direct_out(uint8_t ch) {
     HANDLE w;
     DWORD k;
-    if (win32_handle(1, w)) WriteFile(w, &ch, 1, &k, nullptr);
+    if (handle_of(1, w)) WriteFile(w, &ch, 1, &k, nullptr);
 }
 
-void win32_closing(HANDLE w) {
+void dos_win32::closing(HANDLE w) {
     // Bytes read ahead of it are dropped (a new handle may get its value);
     // a read still in flight stays the reading thread's.
     if (reading.w == w && !reading.busy.load()) reading.w = nullptr;
-}
-
-void win32_use_console_code_pages() {
-    HANDLE in, out;
-    if ((win32_handle(0, in) && is_console(in)) || (win32_handle(1, out) && is_console(out)))
-        use_run_pages();
-}
-
-void win32_opened(HANDLE w) {
-    if (GetFileType(w) == FILE_TYPE_CHAR && is_console(w)) use_run_pages();
-}
-
-void win32_restore_console_code_pages() {
-    if (!pages_saved.exchange(false)) return;
-    if (GetConsoleCP() == run_page) SetConsoleCP(original_input.load());
-    if (GetConsoleOutputCP() == run_page) SetConsoleOutputCP(original_output.load());
 }

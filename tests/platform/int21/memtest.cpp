@@ -96,7 +96,7 @@ int main() {
         uint16_t end;
         asm volatile("movw 2, %0" : "=r"(end));
         put_text("block ");
-        put_hex4(static_cast<uint16_t>(end - int21_code_segment()));
+        put_hex4(static_cast<uint16_t>(end - dos_int21::code_segment()));
         put_text("\r\n");
     }
     if (mode == 'z') {

@@ -33,6 +33,8 @@
 #include "dos/int21/layer.h"
 #include "tests/platform/int21/test_io.h"
 
+using namespace dos_int21;
+
 extern "C" char __image_paragraphs[];
 
 namespace {
@@ -134,7 +136,7 @@ uint16_t execute(const char* name, ExecBlock& block) {
     asm volatile("pushl %%ebp\n\tpushw %%ds\n\tpushw %%es\n\tint $0x21\n\tsetc %[failed]\n\t"
                  "popw %%es\n\tpopw %%ds\n\tpopl %%ebp"
                  : [failed] "=q"(failed), "+a"(ax)
-                 : "d"(int21_offset(name)), "b"(int21_offset(&block))
+                 : "d"(offset_of(name)), "b"(offset_of(&block))
                  : "cc", "memory", "cx", "si", "di");
     return failed ? ax : 0;
 }
@@ -245,9 +247,9 @@ int main() {
         name[n++] = *c;
     name[n] = 0;
 
-    const uint16_t self = int21_code_segment();
+    const uint16_t self = code_segment();
     static constexpr uint8_t empty_tail[2] = {0, '\r'};
-    ExecBlock block{0, {int21_offset(empty_tail), self}, {0x5C, self}, {0x6C, self}, {}, {}};
+    ExecBlock block{0, {offset_of(empty_tail), self}, {0x5C, self}, {0x6C, self}, {}, {}};
     uint16_t hole;
     uint16_t spacer;
     uint16_t rest;

@@ -69,7 +69,7 @@ inline void poke(uint16_t segment, uint16_t offset, uint8_t v) {
 inline void put_vectors() {
     static constexpr uint8_t numbers[] = {0x00, 0x23, 0x24, 0x3F};
     for (uint8_t n : numbers) {
-        const FarPointer v = int21_get_vector(n);
+        const dos_int21::FarPointer v = dos_int21::get_vector(n);
         put_text(" ");
         put_hex4(v.segment);
         put_text(":");

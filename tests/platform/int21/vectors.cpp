@@ -43,6 +43,8 @@
 #include "rt/text_stream.h"
 #include "tests/platform/int21/test_io.h"
 
+using namespace dos_int21;
+
 namespace {
 
 void show(const char* when) {
@@ -53,7 +55,7 @@ void show(const char* when) {
 
 void show_segment() {
     put_text("program ");
-    put_hex4(int21_code_segment());
+    put_hex4(code_segment());
     put_text("\r\n");
 }
 
@@ -169,15 +171,14 @@ vectors_watching_int21:
 
 // DOS's own INT 21h back before the streams are closed.
 void give_back_int21() {
-    int21_set_vector(0x21, vectors_dos_int21);
+    set_vector(0x21, vectors_dos_int21);
 }
 
 // INT 21h played by `stand_in` until the termination gives DOS's back.
 void stand_in_int21(void (*stand_in)()) {
-    vectors_dos_int21 = int21_get_vector(0x21);
+    vectors_dos_int21 = get_vector(0x21);
     exit_hook = give_back_int21;
-    int21_set_vector(0x21,
-                     {int21_offset(reinterpret_cast<const void*>(stand_in)), int21_code_segment()});
+    set_vector(0x21, {offset_of(reinterpret_cast<const void*>(stand_in)), code_segment()});
 }
 
 // Raises INT 23h with every register, DS, ES and the direction flag set to
@@ -296,7 +297,7 @@ int main() {
         dos_exit(0);
     }
     if (mode == 'r') show("before");
-    const FarPointer system_3f = int21_get_vector(0x3F);
+    const FarPointer system_3f = get_vector(0x3F);
     rt_start();
     rt_stack_check(0);
     switch (mode) {
@@ -308,11 +309,11 @@ int main() {
         break;
     case 't':
         // Only the segment tells this vector from our entry.
-        int21_set_vector(0x3F, {int21_get_vector(0x3F).offset, system_3f.segment});
+        set_vector(0x3F, {get_vector(0x3F).offset, system_3f.segment});
         show("hooked");
         dos_set_vectors(rt_saved_vectors);
         show("after");
-        int21_set_vector(0x3F, system_3f);
+        set_vector(0x3F, system_3f);
         break;
     case 'b':
         text_write_str(ConsoleOut, held, 0);
@@ -356,11 +357,11 @@ int main() {
     case 'g': {
         DosVectors rt_vectors;
         dos_get_vectors(rt_vectors);
-        vectors_our_break = int21_get_vector(0x23);
+        vectors_our_break = get_vector(0x23);
         stand_in_int21(vectors_watching_int21);
         dos_set_vectors(rt_saved_vectors);
         dos_set_vectors(rt_vectors);
-        int21_restore_vectors();
+        restore_vectors();
         give_back_int21();
         show_number("other vectors set", vectors_other_sets);
         show_number("without our break", vectors_sets_without_break);
@@ -382,20 +383,20 @@ int main() {
         as_recorded.critical_error = device_as_recorded;
         dos_set_vectors(as_recorded);
         raise_critical(0x7702); // drive not ready, a stray high byte
-        const uint16_t as_got = int21_error_of(0x3F, 83);
+        const uint16_t as_got = error_of(0x3F, 83);
         dos_set_vectors(rt_vectors);
         const uint8_t action = raise_critical(0x7702);
-        const uint16_t read = int21_error_of(0x3F, 83);
-        const uint16_t again = int21_error_of(0x3F, 83); // the record is used up
+        const uint16_t read = error_of(0x3F, 83);
+        const uint16_t again = error_of(0x3F, 83); // the record is used up
         raise_critical(0x0002);
-        const uint16_t dos_code = int21_error_of(0x3F, 5); // DOS's own code for the read
-        const uint16_t no_record = int21_error_of(0x3F, 5);
+        const uint16_t dos_code = error_of(0x3F, 5); // DOS's own code for the read
+        const uint16_t no_record = error_of(0x3F, 5);
         raise_critical(0x000C);
-        const uint16_t old_function = int21_error_of(0x0A, 83);
+        const uint16_t old_function = error_of(0x0A, 83);
         raise_critical(0x0004);
         bool device;
         dos_is_device(1, device); // a request that succeeds forgets the record
-        const uint16_t after_success = int21_error_of(0x40, 83);
+        const uint16_t after_success = error_of(0x40, 83);
         show_number("device", as_got);
         show_number("action", action);
         show_number("read", read);
