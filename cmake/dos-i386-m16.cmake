@@ -1,6 +1,6 @@
 # Toolchain for real-mode DOS: clang's -m16 (32-bit code with operand-size
 # prefixes, so a 386 or later), freestanding, linked by ld.lld with the
-# tiny-model linker script of dos/int21 into .COM programs.
+# tiny-model linker script of com/ into .COM programs.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER clang++)

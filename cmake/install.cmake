@@ -10,12 +10,10 @@ set(CONSOLE_RT_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The programs, each with its manual page (on Windows the README.txt of
 # cmake/windows-package.cmake takes their place, in Windows' own terms).
-foreach(program elapsed circle scholarship)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    if(NOT WIN32)
-      install(FILES man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    endif()
+foreach(program ${CONSOLE_RT_PROGRAMS})
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(NOT WIN32)
+    install(FILES man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()
 

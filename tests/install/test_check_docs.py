@@ -41,7 +41,7 @@ STALE = [
      "bash tools/ensure-deps.sh tests ", "runs the quick tests"),
     ("README.md", "    tools/test.sh                 # every test\n", "", "runs every test"),
     # A path of the source tree that is not there.
-    ("docs/dos.md", "are in `dos/int21/`", "are in `dos/int16/`", "dos/int16/, which the source tree"),
+    ("docs/dos.md", "are in `com/`", "are in `dos/com/`", "dos/com/, which the source tree"),
     ("docs/web.md", "`tools/wasm-addr2line.py`", "`tools/wasm_addr2line.py`", "tools/wasm_addr2line.py"),
     # An input file that no command made; a DOS location quoted.
     ("docs/dos.md", "    $ printf '3700\\r\\n\\r\\n' > build/dos-run/IN.TXT\n", "", "reads build/dos-run/IN.TXT"),
