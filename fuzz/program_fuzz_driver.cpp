@@ -1,7 +1,8 @@
 // Runs a whole program on the fuzzer's bytes as standard input, through the
 // platform test double, and checks that what it wrote follows the program's
-// own grammar: its prompts, then an answer and exit code 0, or a report whose
-// code is the exit code.
+// own grammar, its dialogue table (programs/<name>/dialogue.json): its
+// prompts, then an answer and exit code 0, or a report whose code is the exit
+// code.
 //
 // Input: byte 0 picks the fill size (1 to 128) and whether standard output is
 // a device; the rest is standard input.
@@ -9,30 +10,14 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "dialogue_table.h"
 #include "tests/support/dos_fake.h"
 
 int program_main();
 
 namespace {
-
-std::string cp866(const char* utf8) {
-    // The programs' texts hold ASCII and Russian letters only.
-    std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
-        if (*p < 0x80) {
-            out += char(*p++);
-            continue;
-        }
-        unsigned cp = ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
-        p += 2;
-        unsigned b = cp <= 0x42F   ? 0x80 + cp - 0x410
-                     : cp <= 0x43F ? 0xA0 + cp - 0x430
-                                   : 0xE0 + cp - 0x440;
-        out += char(b);
-    }
-    return out;
-}
 
 [[noreturn]] void fail(const char* what, const std::string& out, const std::string& report,
                        int code) {
@@ -45,46 +30,79 @@ std::string cp866(const char* utf8) {
 
 const std::regex report_line("Runtime error (\\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}!\r\n");
 
-// Whether `out` is a whole dialogue (true), the dialogue cut where run-time
-// error `code` may end it (true), or anything else (false).
+// What the program's answer says of the numbers it writes, beyond the
+// dialogue's form.
 #if defined(PROGRAM_elapsed)
-bool fits(const std::string& out, int code) {
-    static const std::string prompt = cp866("Введите число секунд k=");
-    static const std::regex answer(prompt + "\r\n" + cp866("Прошло ") + "(-?\\d+)" +
-                                   cp866(" часов и ") + "(-?\\d+)" + cp866(" минут") + "\r\n");
-    if (code == 106) return out == prompt;
-    std::smatch m;
+bool numbers_agree(const std::vector<long>& n) {
     // hours and minutes both come from k: hours = minutes / 60
-    return code == 0 && std::regex_match(out, m, answer) && std::stol(m[1]) == std::stol(m[2]) / 60;
+    return n.size() == 2 && n[0] == n[1] / 60;
 }
-#elif defined(PROGRAM_circle)
-bool fits(const std::string& out, int code) {
-    static const std::string steps[] = {cp866("Введите координаты первой точки:") + "\r\n",
-                                        "x1=",
-                                        "y1=",
-                                        cp866("Введите координаты второй точки:") + "\r\n",
-                                        "x2=",
-                                        "y2=",
-                                        "\r\n"};
-    std::string text;
-    for (int k = 0; k < 7; ++k) {
-        text += steps[k];
-        if (out == text)
-            return (code == 106 && k >= 1 && k != 3 && k < 6) || (code == 207 && k == 6);
-    }
-    return code == 0 && (out == text + cp866("Точки лежат на одной окружности") + "\r\n" ||
-                         out == text + cp866("Точки не лежат на одной окружности") + "\r\n");
-}
-#elif defined(PROGRAM_scholarship)
-bool fits(const std::string& out, int code) {
-    static const std::string prompt = cp866("Введите средний балл студента S=");
-    if (code == 106) return out == prompt;
-    return code == 0 &&
-           (out == prompt + "\r\n" + cp866("Стипендия студента - повышенная!") + "\r\n" ||
-            out == prompt + "\r\n" + cp866("Стипендия студента - обыкновенная") + "\r\n" ||
-            out == prompt + "\r\n" + cp866("Стипендия студента - нулевая:(") + "\r\n");
+#else
+bool numbers_agree(const std::vector<long>&) {
+    return true;
 }
 #endif
+
+// One way through the dialogue so far: the bytes of `out` it covers and the
+// numbers written in them.
+struct Path {
+    std::size_t at;
+    std::vector<long> numbers;
+};
+
+// `text` written at the end of path p, if `out` goes on with it.
+bool follow(const std::string& out, const std::vector<const char*>& text, Path& p) {
+    for (const char* piece : text) {
+        if (piece) {
+            std::string bytes(piece);
+            if (out.compare(p.at, bytes.size(), bytes) != 0) return false;
+            p.at += bytes.size();
+            continue;
+        }
+        // A number: an optional minus sign and digits.
+        std::size_t from = p.at;
+        if (p.at < out.size() && out[p.at] == '-') ++p.at;
+        std::size_t digits = p.at;
+        while (p.at < out.size() && out[p.at] >= '0' && out[p.at] <= '9')
+            ++p.at;
+        if (p.at == digits) return false;
+        p.numbers.push_back(std::stol(out.substr(from, p.at - from)));
+    }
+    return true;
+}
+
+// Whether `out` is a whole dialogue (true), the dialogue cut where run-time
+// error `code` may end it (true), or anything else (false): a failing number
+// read ends it before the read with 106, an other check with its code before
+// its statement.
+bool fits(const std::string& out, int code) {
+    std::vector<Path> paths = {{0, {}}};
+    auto cut_here = [&] {
+        for (const Path& p : paths)
+            if (p.at == out.size()) return true;
+        return false;
+    };
+    for (int s = 0; s < int(dialogue_statements.size()); ++s) {
+        const DialogueStatement& st = dialogue_statements[s];
+        for (const DialogueCheck& c : dialogue_checks)
+            if (c.before == s && code == c.code && cut_here()) return true;
+        if (st.step == DialogueStep::write) {
+            std::vector<Path> next;
+            for (const Path& p : paths)
+                for (const auto& text : st.texts) {
+                    Path q = p;
+                    if (follow(out, text, q)) next.push_back(q);
+                }
+            paths = next;
+        } else if (st.step != DialogueStep::read_line && code == 106 && cut_here()) {
+            return true;
+        }
+    }
+    if (code != 0) return false;
+    for (const Path& p : paths)
+        if (p.at == out.size() && numbers_agree(p.numbers)) return true;
+    return false;
+}
 
 } // namespace
 

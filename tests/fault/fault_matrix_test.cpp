@@ -1,11 +1,12 @@
 // One program's main block under every platform fault at every call where it
 // can arise, through the test double. Compiled once per program, with that
-// program's main.cpp built as program_main().
+// program's main.cpp built as program_main() and its dialogue table
+// (programs/<name>/dialogue.json) as dialogue_table.h.
 //
 // Each sweep is a countdown: for n = 1, 2, ... the n-th call of one kind (read
 // on handle 0, write on handle 1) fails, once or from then on, until a run no
 // longer meets the fault. Nothing about a run is written down by hand except
-// the program's statement list: the expected outcome of every run is derived
+// the program's statement list and inputs: the expected outcome of every run is derived
 // from the fault-free run of the same input (its output, and which statement
 // each read and write belongs to) by the stream and frame rules:
 //
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_table.h"
 #include "tests/support/dos_fake.h"
 
 int program_main();
@@ -40,15 +42,20 @@ namespace {
 
 enum Kind { W, R };
 
+const std::regex integer_text(R"([+-]?([0-9]+|\$[0-9A-Fa-f]+))");
+const std::regex
+    real_text(R"([+-]?([0-9]+(\.[0-9]*)?|\.[0-9]*)([Ee][+-]?([0-9]+|\$[0-9A-Fa-f]+))?)");
+
 struct Statement {
     Kind kind;
-    bool number;   // a read statement that reads a number
-    bool branches; // one check per answer: the input picks which
+    const std::regex* number; // a read statement that reads a number: its form
+    bool branches;            // one check per answer: the input picks which
     const char* name;
 };
 
-// A site outside the statements that a fault-free run may fail at.
-constexpr int root_site = 100;
+// The first site outside the statements (dialogue_checks) that a fault-free
+// run may fail at.
+constexpr int other_site = 100;
 
 struct Input {
     const char* name;
@@ -58,56 +65,25 @@ struct Input {
     int variant;       // which answer a branching statement writes
 };
 
-#if defined(PROGRAM_elapsed)
-const std::vector<Statement> statements = {
-    {W, false, false, "prompt"}, {R, true, false, "read k"},      {W, false, false, "empty line"},
-    {W, false, false, "answer"}, {R, false, false, "final wait"},
-};
-const std::vector<Input> inputs = {
-    {"3700", "3700\r\n\r\n", 0, -1, 0},
-    {"signed, a second word", "-3700 x\r\n\r\n", 0, -1, 0},
-    {"blank lines first", "\r\n  \r\n$E10\r\nmore\r\n", 0, -1, 0},
-    {"no final line", "3700\r\n", 0, -1, 0},
-    {"no input", "", 0, -1, 0},
-    {"malformed", "12abc\r\n", 106, 1, 0},
-};
-const std::regex number_text(R"([+-]?([0-9]+|\$[0-9A-Fa-f]+))");
-#elif defined(PROGRAM_circle)
-const std::vector<Statement> statements = {
-    {W, false, false, "first heading"}, {W, false, false, "x1="},
-    {R, true, false, "read x1"},        {W, false, false, "y1="},
-    {R, true, false, "read y1"},        {W, false, false, "second heading"},
-    {W, false, false, "x2="},           {R, true, false, "read x2"},
-    {W, false, false, "y2="},           {R, true, false, "read y2"},
-    {W, false, false, "empty line"},    {W, false, false, "answer"},
-    {R, false, false, "final wait"},
-};
-const std::vector<Input> inputs = {
-    {"3 4 5 0", "3\r\n4\r\n5\r\n0\r\n\r\n", 0, -1, 0},
-    {"signs and hex", "-3\r\n+4\r\n$5\r\n-0\r\n\r\n", 0, -1, 0},
-    {"not on one circle", "1\r\n1\r\n1\r\n2\r\n\r\n", 0, -1, 0},
-    {"no input", "", 0, -1, 0},
-    {"malformed y1", "3\r\nabc\r\n", 106, 4, 0},
-    {"negative second sum", "0\r\n0\r\n181\r\n3\r\n\r\n", 207, root_site, 0},
-};
-const std::regex number_text(R"([+-]?([0-9]+|\$[0-9A-Fa-f]+))");
-#elif defined(PROGRAM_scholarship)
-const std::vector<Statement> statements = {
-    {W, false, false, "prompt"}, {R, true, false, "read S"},      {W, false, false, "empty line"},
-    {W, false, true, "answer"},  {R, false, false, "final wait"},
-};
-const std::vector<Input> inputs = {
-    {"4.5", "4.5\r\n\r\n", 0, -1, 0},
-    {"4", "4\r\n\r\n", 0, -1, 1},
-    {"signed with exponent", "-4.5e0\r\n\r\n", 0, -1, 2},
-    {"no input", "", 0, -1, 2},
-    {"malformed", "4,5\r\n", 106, 1, 0},
-};
-const std::regex
-    number_text(R"([+-]?([0-9]+(\.[0-9]*)?|\.[0-9]*)([Ee][+-]?([0-9]+|\$[0-9A-Fa-f]+))?)");
-#else
-#error "compile with PROGRAM_elapsed, PROGRAM_circle or PROGRAM_scholarship"
-#endif
+// The program's statements and inputs, from its dialogue table.
+const std::vector<Statement> statements = [] {
+    std::vector<Statement> out;
+    for (const DialogueStatement& s : dialogue_statements)
+        out.push_back({s.step == DialogueStep::write ? W : R,
+                       s.step == DialogueStep::read_integer ? &integer_text
+                       : s.step == DialogueStep::read_real  ? &real_text
+                                                            : nullptr,
+                       s.branches, s.name});
+    return out;
+}();
+const std::vector<Input> inputs = [] {
+    std::vector<Input> out;
+    for (const DialogueInput& in : dialogue_inputs)
+        out.push_back({in.name, in.bytes, in.code,
+                       in.fails_at_check >= 0 ? other_site + in.fails_at_check : in.fails_at,
+                       in.answer});
+    return out;
+}();
 
 enum Fill { whole, lines, bytes }; // how the input arrives: one read, a line, a byte per read
 const Fill fills[] = {whole, lines, bytes};
@@ -230,12 +206,12 @@ std::string before(const Model& m, int s) {
 }
 
 int site_key(int s, const Input& in) {
-    if (s >= root_site) return 1000 + s;
+    if (s >= other_site) return 1000 + s;
     return s * 10 + (statements[s].branches ? in.variant : 0);
 }
 
 std::string site_name(int key) {
-    if (key >= 1000) return "site " + std::to_string(key - 1000);
+    if (key >= 1000) return dialogue_checks[key - 1000 - other_site].name;
     return statements[key / 10].name + (key % 10 ? " #" + std::to_string(key % 10) : std::string());
 }
 
@@ -281,7 +257,7 @@ bool cut_token_is_no_number(const Model& m, const Input& in, std::size_t n) {
         else if (!token.empty())
             ended = true;
     }
-    return !ended && !token.empty() && !std::regex_match(token, number_text);
+    return !ended && !token.empty() && !std::regex_match(token, *statements[s].number);
 }
 
 const std::regex report_form("Runtime error (\\d{3}) at ([0-9A-F]{4}:[0-9A-F]{4})!\r\n");

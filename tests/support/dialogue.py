@@ -1,0 +1,134 @@
+"""Each program's dialogue table, programs/<name>/dialogue.json: its main
+block's statements in order, the checks outside them, and the inputs the fault
+matrix runs it on. The fault matrix (in-process and on the real binaries) and
+the program's fuzz target read it; run as a script it writes the C++ header
+that those built in C++ include (tests/support/dialogue.h declares its types).
+
+A statement is a write (its possible texts, UTF-8, written in code page 866;
+"{integer}" stands for a number the program writes; "branches": one check per
+text, the input picking which) or a read ("integer", "real" or "line"). An
+other check is a site outside the statements where a run may end with its
+code, having written everything before the statement it names. An input is
+its lines (each sent with CR LF), how its fault-free run ends ("code", 0 when
+left out), the statement or other check whose check reports that ("fails
+at"), the text a branching statement writes ("answer", 0 when left out), and
+whether the fault matrix runs it on the real binaries too ("binaries").
+
+    python3 dialogue.py programs/NAME/dialogue.json OUT.h
+"""
+
+import json
+import os
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+INTEGER = "{integer}"
+READS = ("line", "integer", "real")
+
+
+def path_of(program):
+    return os.path.join(ROOT, "programs", program, "dialogue.json")
+
+
+def load(path):
+    """The table at path, checked: every name a statement or check refers to
+    exists, every read is of a known kind."""
+    with open(path, encoding="utf-8") as f:
+        table = json.load(f)
+    statements = table["statements"]
+    checks = table.setdefault("other checks", [])
+    if not statements or not table["inputs"]:
+        raise ValueError(f"{path}: no statements or no inputs: a test on it would pass on nothing")
+    names = [s["name"] for s in statements]
+    for s in statements:
+        if ("write" in s) == ("read" in s):
+            raise ValueError(f"{path}: {s['name']}: a statement writes or reads")
+        if "read" in s and s["read"] not in READS:
+            raise ValueError(f"{path}: {s['name']}: reads one of {READS}")
+    for c in checks:
+        c["before"] = names.index(c["before"])
+    check_names = [c["name"] for c in checks]
+    for i in table["inputs"]:
+        i.setdefault("code", 0)
+        i.setdefault("answer", 0)
+        i.setdefault("binaries", False)
+        site = i.get("fails at")
+        i["statement"] = names.index(site) if site in names else -1
+        i["check"] = check_names.index(site) if site in check_names else -1
+        if (i["code"] == 0) != (site is None) or (site is not None and i["statement"] == i["check"]):
+            raise ValueError(f"{path}: input {i['name']}: a code other than 0 fails at a "
+                             "statement or an other check")
+    return table
+
+
+def program(name):
+    return load(path_of(name))
+
+
+def kinds(table):
+    """The statements as one letter each: W a write, A a write with one check
+    per text, R a read."""
+    return "".join("R" if "read" in s else "A" if s.get("branches") else "W"
+                   for s in table["statements"])
+
+
+def data_of(lines):
+    return b"".join(line.encode("ascii") + b"\r\n" for line in lines)
+
+
+def c_string(data):
+    """A C++ string literal of the bytes: octal escapes take three digits at
+    most, so no byte that follows one can join it."""
+    escapes = {0x0D: "\\r", 0x0A: "\\n", 0x22: '\\"', 0x5C: "\\\\", 0x3F: "\\?"}
+    return '"' + "".join(escapes.get(b) or (chr(b) if 0x20 <= b < 0x7F else "\\%03o" % b)
+                         for b in data) + '"'
+
+
+def c_text(text):
+    """A text as its pieces, nullptr for each number the program writes."""
+    items = []
+    for k, piece in enumerate(text.split(INTEGER)):
+        if k:
+            items.append("nullptr")
+        if piece:
+            items.append(c_string(piece.encode("cp866")))
+    return "{" + ", ".join(items) + "}"
+
+
+def header(table, source):
+    out = [f"// Generated from {source} by tests/support/dialogue.py; edit that file instead.",
+           '#include "tests/support/dialogue.h"', "",
+           "const std::vector<DialogueStatement> dialogue_statements = {"]
+    for s in table["statements"]:
+        name = c_string(s["name"].encode())
+        if "read" in s:
+            out.append(f"    {{DialogueStep::read_{s['read']}, {name}, {{}}, false}},")
+            continue
+        out.append(f"    {{DialogueStep::write, {name},")
+        out.append("     {")
+        for t in s["write"]:
+            out.append("         // " + t.replace("\r", "\\r").replace("\n", "\\n"))
+            out.append(f"         {c_text(t)},")
+        out.append(f"     }},")
+        out.append(f"     {'true' if s.get('branches') else 'false'}}},")
+    out += ["};", "", "const std::vector<DialogueCheck> dialogue_checks = {"]
+    for c in table["other checks"]:
+        out.append(f"    {{{c_string(c['name'].encode())}, {c['before']}, {c['code']}}},")
+    out += ["};", "", "const std::vector<DialogueInput> dialogue_inputs = {"]
+    for i in table["inputs"]:
+        out.append(f"    {{{c_string(i['name'].encode())}, {c_string(data_of(i['lines']))}, {i['code']}, "
+                   f"{i['statement']}, {i['check']}, {i['answer']}}},")
+    out += ["};", ""]
+    return "\n".join(out)
+
+
+def main(argv):
+    source, target = argv[1:]
+    text = header(load(source), os.path.relpath(source, ROOT))
+    os.makedirs(os.path.dirname(os.path.abspath(target)), exist_ok=True)
+    with open(target, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
