@@ -1,7 +1,6 @@
 # Counted checks for the scripts of tests/install, sourced by them:
 #   pass                     one check good
 #   fail WHAT                one check failed, saying WHAT on standard error
-#   check WHAT COMMAND...    passes when the command succeeds
 #   finish NAME              says how many checks failed, or that all were
 #                            good, and exits with 1 or 0
 checks=0
@@ -11,11 +10,6 @@ fail() {
     checks=$((checks + 1))
     failures=$((failures + 1))
     echo "FAIL: $*" >&2
-}
-check() {
-    local what=$1
-    shift
-    if "$@"; then pass; else fail "$what"; fi
 }
 finish() {
     if ((failures > 0)); then
