@@ -93,6 +93,13 @@ printf '# Changelog\n\n## [Unreleased]\n- x\n' >"$tmp/CHANGELOG.md"
 python3 "$src/cmake/deb/changelog.py" "$tmp/CHANGELOG.md" pkg "A B <a@b.invalid>" >/dev/null 2>&1 &&
     fail "cmake/deb/changelog.py writes a changelog without a released version" || pass
 
+# The programs, as programs/programs.cmake lists them.
+# shellcheck disable=SC2016 # ${names} is CMake's
+printf 'include("%s")\nlist(JOIN CONSOLE_RT_PROGRAMS " " names)\nmessage("${names}")\n' \
+    "$src/programs/programs.cmake" >"$tmp/programs.cmake"
+read -r -a programs <<<"$(cmake -P "$tmp/programs.cmake" 2>&1)"
+((${#programs[@]})) && pass || fail "programs/programs.cmake lists no program"
+
 # --- The package file ----------------------------------------------------------
 version=$(sed -n 's/^project(console_rt VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 arch=$(dpkg --print-architecture)
@@ -113,7 +120,7 @@ dpkg-deb -x "$deb" "$tmp/content"
 (cd "$tmp/content" && find . -type f | sed 's|^\./||' | sort) >"$tmp/files"
 lib=usr/lib/$multiarch
 {
-    for p in elapsed circle scholarship; do
+    for p in "${programs[@]}"; do
         echo "usr/bin/$p"
         echo "usr/share/man/man1/$p.1.gz"
     done
@@ -138,7 +145,7 @@ missing=$(comm -23 "$tmp/files.want" "$tmp/files")
 # Besides those, only the build type's file of the CMake targets.
 extra=$(comm -13 "$tmp/files.want" "$tmp/files" | grep -v "^$lib/cmake/console_rt/console_rtTargets-[a-z]*\.cmake$")
 [[ -z $extra ]] && pass || fail "the package holds more: $extra"
-for p in elapsed circle scholarship; do
+for p in "${programs[@]}"; do
     [[ -x $tmp/content/usr/bin/$p ]] && pass || fail "usr/bin/$p is not executable"
 done
 # The CMake package and the pkg-config file name no place of the build.
