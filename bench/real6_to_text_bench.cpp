@@ -1,7 +1,8 @@
 // Writing reals and converting them to and from double, beside the C
 // library's snprintf("%.*f") and std::to_chars(double) on the same values as
 // doubles. The values: 1024 Real6 of random significands with exponent bytes
-// from 100 to 180 (about 2e-9 to 2e15), half of them negative. Each side
+// from 100 to 180 (about 2e-9 to 2e15), half of them negative, and for the
+// shortest form also over every exponent byte. Each side
 // converts every value once per iteration; reported is the time per value
 // and, at the end, the ratios of CPU times (of the medians, when run with
 // --benchmark_repetitions=N; --benchmark_enable_random_interleaving=true
@@ -25,28 +26,36 @@ struct Values {
     std::vector<double> as_double;
 };
 
-const Values& values() {
-    static const Values v = [] {
-        Values v;
-        std::mt19937_64 rng(20);
-        for (int i = 0; i < 1024; ++i) {
-            const uint64_t r = rng();
-            Real6 x{};
-            x.bytes[0] = static_cast<uint8_t>(100 + r % 81);
-            for (int k = 1; k <= 5; ++k)
-                x.bytes[k] = static_cast<uint8_t>(r >> (8 * k + 8));
-            v.real6.push_back(x);
-            v.as_double.push_back(real6_to_double(x));
-        }
-        return v;
-    }();
+Values make_values(int lowest, int highest) {
+    Values v;
+    std::mt19937_64 rng(20);
+    for (int i = 0; i < 1024; ++i) {
+        const uint64_t r = rng();
+        Real6 x{};
+        x.bytes[0] = static_cast<uint8_t>(lowest + r % (highest - lowest + 1));
+        for (int k = 1; k <= 5; ++k)
+            x.bytes[k] = static_cast<uint8_t>(r >> (8 * k + 8));
+        v.real6.push_back(x);
+        v.as_double.push_back(real6_to_double(x));
+    }
     return v;
 }
 
-void real6_fixed(benchmark::State& state, int decimals) {
+const Values& values() {
+    static const Values v = make_values(100, 180);
+    return v;
+}
+
+// The same, over every exponent byte (about 3e-39 to 2e38).
+const Values& every_exponent() {
+    static const Values v = make_values(1, 255);
+    return v;
+}
+
+void real6_fixed(benchmark::State& state, int decimals, const Values& in = values()) {
     uint8_t out[real6_text_max];
     for (auto _ : state)
-        for (Real6 x : values().real6) {
+        for (Real6 x : in.real6) {
             benchmark::DoNotOptimize(real6_to_text(x, static_cast<int16_t>(decimals), out));
             benchmark::ClobberMemory();
         }
@@ -63,10 +72,10 @@ void snprintf_fixed(benchmark::State& state, int decimals) {
     state.SetItemsProcessed(state.iterations() * 1024);
 }
 
-void to_chars_shortest(benchmark::State& state) {
+void to_chars_shortest(benchmark::State& state, const Values& in = values()) {
     char out[64];
     for (auto _ : state)
-        for (double d : values().as_double) {
+        for (double d : in.as_double) {
             benchmark::DoNotOptimize(std::to_chars(out, out + sizeof out, d).ptr);
             benchmark::ClobberMemory();
         }
@@ -95,11 +104,19 @@ void from_double(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1024);
 }
 
-const char* const names[] = {"real6_to_text/2", "snprintf/2",       "real6_to_text/10",
-                             "snprintf/10",     "real6_to_text/-1", "to_chars_shortest",
-                             "real6_to_double", "real6_from_double"};
-double ns[8];
-bool median[8];
+constexpr int run_count = 10;
+const char* const names[run_count] = {"real6_to_text/2",
+                                      "snprintf/2",
+                                      "real6_to_text/10",
+                                      "snprintf/10",
+                                      "real6_to_text/-1",
+                                      "to_chars_shortest",
+                                      "real6_to_double",
+                                      "real6_from_double",
+                                      "real6_to_text/-1/every_exponent",
+                                      "to_chars_shortest/every_exponent"};
+double ns[run_count];
+bool median[run_count];
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -108,7 +125,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            for (int i = 0; i < 8; ++i)
+            for (int i = 0; i < run_count; ++i)
                 if (r.run_name.function_name == names[i] &&
                     (r.run_type == Run::RT_Iteration ? !median[i] : r.aggregate_name == "median")) {
                     ns[i] = r.GetAdjustedCPUTime() / 1024;
@@ -118,11 +135,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nns/value:");
-        for (int i = 0; i < 8; ++i)
-            std::printf(" %s %.2f%s", names[i], ns[i], i < 7 ? "," : "\n");
+        for (int i = 0; i < run_count; ++i)
+            std::printf(" %s %.2f%s", names[i], ns[i], i < run_count - 1 ? "," : "\n");
         std::printf("fixed, 2 decimals:  %.2f of snprintf (goal at most 0.5)\n", ns[0] / ns[1]);
         std::printf("fixed, 10 decimals: %.2f of snprintf (goal at most 0.5)\n", ns[2] / ns[3]);
         std::printf("shortest floating:  %.2f of to_chars (goal at most 1.0)\n", ns[4] / ns[5]);
+        std::printf("shortest floating, every exponent byte: %.2f of to_chars\n", ns[8] / ns[9]);
         std::printf("to_double %.2f ns, from_double %.2f ns (goal at most 2 ns each)\n", ns[6],
                     ns[7]);
     }
@@ -137,9 +155,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(names[2], [](benchmark::State& s) { real6_fixed(s, 10); });
     benchmark::RegisterBenchmark(names[3], [](benchmark::State& s) { snprintf_fixed(s, 10); });
     benchmark::RegisterBenchmark(names[4], [](benchmark::State& s) { real6_fixed(s, -1); });
-    benchmark::RegisterBenchmark(names[5], to_chars_shortest);
+    benchmark::RegisterBenchmark(names[5], [](benchmark::State& s) { to_chars_shortest(s); });
     benchmark::RegisterBenchmark(names[6], to_double);
     benchmark::RegisterBenchmark(names[7], from_double);
+    benchmark::RegisterBenchmark(names[8],
+                                 [](benchmark::State& s) { real6_fixed(s, -1, every_exponent()); });
+    benchmark::RegisterBenchmark(
+        names[9], [](benchmark::State& s) { to_chars_shortest(s, every_exponent()); });
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
