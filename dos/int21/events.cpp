@@ -108,7 +108,7 @@ void (*const entry[4])() = {int21_int00_entry, int21_int23_entry, int21_int24_en
                             int21_int3f_entry};
 
 // The system's handlers, kept at the low end of the image, below the code
-// (see com.ld): the program's data lies above the code and its stack at the
+// (see com/com.ld): the program's data lies above the code and its stack at the
 // top of the segment, so neither a run of data filling the segment nor the
 // stack running past its floor reaches them.
 struct SavedVectors {
