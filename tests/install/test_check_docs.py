@@ -50,7 +50,7 @@ STALE = [
     ("docs/dos.md", "bash tools/ensure-deps.sh dos ", "bash tools/ensure-deps.sh     ", "names the groups []"),
     ("docs/cross.md", "ensure-deps.sh tests cross", "ensure-deps.sh tests qemu", "['tests', 'qemu']"),
     # A folder of the tree that the table of folders does not name.
-    ("README.md", "| `fuzz/` |", "| fuzz |", "does not name fuzz/"),
+    ("README.md", "| `fuzz/`, `bench/` |", "| fuzz, `bench/` |", "does not name fuzz/"),
     # A consumer build without debug information: its locations lead nowhere.
     ("README.md", " -DCMAKE_BUILD_TYPE=RelWithDebInfo\n", "\n", "no debug information"),
 ]
