@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dialogue_table.h"
+#include "rt/frame.h"
 #include "tests/support/dos_fake.h"
 
 int program_main();
@@ -109,6 +110,7 @@ bool fits(const std::string& out, int code) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     fake_reset();
+    rt_reset_cells();
     fake_handle(0).input.assign(reinterpret_cast<const char*>(data + 1), size - 1);
     fake_handle(0).fills.assign(64, uint16_t(1 + (data[0] & 0x7F)));
     fake_handle(1).device = data[0] & 0x80;

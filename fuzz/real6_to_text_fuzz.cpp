@@ -56,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     fake_reset();
+
+    rt_reset_cells();
     static const uint8_t no_name[1] = {0};
     text_bind(ConsoleOut, no_name);
     text_open_write(ConsoleOut);

@@ -22,6 +22,7 @@ struct Trace {
 Trace run(const std::string& input, const std::vector<uint16_t>& fills, uint8_t ops) {
     static const uint8_t no_name[1] = {0};
     fake_reset();
+    rt_reset_cells();
     fake_handle(0).input = input;
     fake_handle(0).fills = fills;
     text_bind(ConsoleIn, no_name);

@@ -44,6 +44,11 @@ extern CodeLocation error_location; // nil: no error, no report
 extern uint16_t io_result;          // pending I/O error, 0 when none
 extern uint16_t stack_floor;        // lowest stack offset rt_stack_check allows
 
+// Puts the cells back at their values when the program is loaded, for a
+// process that runs main blocks, or parts of them, one after another (a
+// test harness, a fuzzer). A program never needs it.
+void rt_reset_cells();
+
 // Bytes of stack a program runs on, and how many of them rt_stack_check keeps back.
 constexpr uint32_t rt_stack_size = 16384;
 constexpr uint32_t rt_stack_reserve = 512;

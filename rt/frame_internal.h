@@ -12,10 +12,8 @@ extern DosVectors rt_saved_vectors;
 // down from it), taken in rt_start; 0 before it.
 extern uintptr_t rt_stack_top;
 
-// Set from the moment rt_terminate is entered: a break during an exit hook
-// is then ignored.
-extern bool rt_terminating;
-
-// Set while the termination closes the streams and after: a break then ends
-// the run at once.
-extern bool rt_closing;
+// Where the run is. rt_start sets running; rt_terminate runs the exit hooks
+// (a break is then ignored) and then closes the streams (from then on a break
+// or a fault ends the process at once, the handlers put back).
+enum RtPhase : uint8_t { rt_phase_running, rt_phase_exit_hooks, rt_phase_closing };
+extern RtPhase rt_phase;

@@ -11,7 +11,7 @@ void rt_on_break() {
     // running and must not start again. While the streams are closed (the
     // final write waits for a reader) it ends the run at once with 255, that
     // write abandoned.
-    if (rt_terminating && !rt_closing) return;
+    if (rt_phase == rt_phase_exit_hooks) return;
     rt_terminate(rt_exit_break, nullptr);
 }
 

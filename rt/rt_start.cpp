@@ -4,7 +4,7 @@
 
 DosVectors rt_saved_vectors{};
 uintptr_t rt_stack_top = 0;
-bool rt_terminating = false;
+RtPhase rt_phase = rt_phase_running;
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr uint8_t no_name[1] = {0};
 RT_ENTRY void rt_start() {
     // The program's stack is the 16 KiB below this frame.
     rt_stack_top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    rt_terminating = false;
+    rt_phase = rt_phase_running;
     dos_init();
 
     zero(ConsoleIn);

@@ -41,28 +41,26 @@ void report() {
 }
 
 // A standard stream that the program has closed itself stays closed: closing
-// it again is no failure of the run's end.
-void close_if_open(TextStream& t) {
-    if (t.mode != text_mode_closed) text_close(t);
+// it again is no failure of the run's end. The failure of the close, 0 when
+// none.
+uint16_t close_if_open(TextStream& t) {
+    return t.mode != text_mode_closed ? text_close(t) : 0;
 }
 
 } // namespace
 
-// Once the streams are being closed, a fault or a break ends the process at
-// once, with the handlers put back, rather than closing them twice. (A hook
-// that ends the run again just carries the sequence on with its code.)
-bool rt_closing = false;
-
 void rt_terminate(uint16_t code, const void* where) {
-    if (!rt_terminating) rt_closing = false;
-    rt_terminating = true;
     exit_status = code;
     error_location = rt_location_of(where);
-    if (rt_closing) {
+    // Once the streams are being closed, a fault or a break ends the process
+    // at once, rather than closing them twice. (A hook that ends the run
+    // again just carries the sequence on with its code.)
+    if (rt_phase == rt_phase_closing) {
         dos_set_vectors(rt_saved_vectors);
         dos_exit(static_cast<uint8_t>(exit_status));
     }
 
+    rt_phase = rt_phase_exit_hooks;
     while (exit_hook != nullptr) {
         RtExitHook hook = exit_hook;
         exit_hook = nullptr;
@@ -70,16 +68,12 @@ void rt_terminate(uint16_t code, const void* where) {
         hook();
     }
 
-    rt_closing = true;
+    rt_phase = rt_phase_closing;
     close_if_open(ConsoleIn);
-    // A failing last write of ConsoleOut shows only in io_result. A run that
-    // would end with success then ends with that failure's code instead: its
-    // output is lost, and the report would go to the same failing output.
-    uint16_t pending = io_result;
-    io_result = 0;
-    close_if_open(ConsoleOut);
-    uint16_t failed = io_result;
-    if (failed == 0) io_result = pending;
+    // A run that would end with success ends with the failure of ConsoleOut's
+    // last write instead: its output is lost, and the report would go to the
+    // same failing output.
+    const uint16_t failed = close_if_open(ConsoleOut);
     if (failed != 0 && (exit_status & 0xFF) == 0 && rt_location_is_nil(error_location))
         exit_status = failed;
 

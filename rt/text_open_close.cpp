@@ -37,13 +37,15 @@ void text_open_append(TextStream& f) {
     open_as(f, text_mode_inout);
 }
 
-void text_close(TextStream& f) {
+uint16_t text_close(TextStream& f) {
+    uint16_t failed = 0;
     if (f.mode == text_mode_output) {
-        call(f.io_fn, f); // the waiting bytes; a failure does not stop the close
+        failed = call(f.io_fn, f); // the waiting bytes; a failure does not stop the close
     } else if (f.mode != text_mode_input) {
         io_result = rt_err_not_open;
-        return;
+        return rt_err_not_open;
     }
-    call(f.close_fn, f);
+    if (uint16_t r = call(f.close_fn, f); r != 0) failed = r;
     f.mode = text_mode_closed;
+    return failed;
 }

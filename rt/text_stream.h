@@ -52,7 +52,9 @@ void text_bind(TextStream& f, const uint8_t* name);
 void text_open_read(TextStream& f);
 void text_open_write(TextStream& f);
 void text_open_append(TextStream& f);
-void text_close(TextStream& f);
+// Writes the waiting output and closes the stream; returns the code that it
+// stored in io_result, 0 when it stored none.
+uint16_t text_close(TextStream& f);
 
 // Gives the stream a buffer of the caller's own, `size` bytes, in place of
 // its 128-byte one, so that each fill or write moves up to `size` bytes; a

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "dialogue_table.h"
+#include "rt/frame.h"
 #include "tests/support/dos_fake.h"
 
 int program_main();
@@ -102,6 +103,7 @@ struct Outcome {
 Outcome run(const Input& in, Fill fill, bool device, const std::vector<FakeFault>& faults) {
     ++runs_executed;
     fake_reset();
+    rt_reset_cells();
     FakeHandle& stdin_h = fake_handle(0);
     stdin_h.input = in.bytes;
     if (fill == lines) {

@@ -1,9 +1,9 @@
 #include "tests/support/dos_fake.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <map>
-
-#include "rt/frame.h"
 
 // The image's first byte, as the linker names it.
 #if defined(_WIN32)
@@ -103,11 +103,6 @@ void fake_reset() {
     calls.clear();
     direct.clear();
     vectors = DosVectors{};
-    exit_hook = nullptr;
-    exit_status = 0;
-    error_location = {0, 0};
-    io_result = 0;
-    stack_floor = 0;
 }
 
 FakeHandle& fake_handle(int h) {

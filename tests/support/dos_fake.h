@@ -2,6 +2,7 @@
 // and faults, and a record of every call.
 //
 //   fake_reset();
+//   rt_reset_cells(); // the frame's own cells, where the test runs the frame
 //   fake_handle(0).input = "3700\r\n";
 //   fake_handle(1).device = true;
 //   FakeExit e = fake_run([] { ... rt_start(); ...; rt_halt(0); });
@@ -61,7 +62,7 @@ struct FakeExit {
     int code;
 };
 
-void fake_reset(); // handles 0 and 1 open, not devices, empty; cells of the frame cleared
+void fake_reset(); // handles 0 to 2 open, not devices, empty; no faults, calls or vectors
 FakeHandle& fake_handle(int h);
 FakeHandle& fake_file(const std::string& name); // a named file dos_open can find
 void fake_fault(const FakeFault& f);

@@ -168,7 +168,10 @@ TEST(Real6Scale10, FailsOutsideThirtyEightEvenForZero) {
 
 class ReadReal : public ::testing::Test {
   protected:
-    void SetUp() override { fake_reset(); }
+    void SetUp() override {
+        fake_reset();
+        rt_reset_cells();
+    }
 
     void open_in(const std::string& input, std::vector<uint16_t> fills = {}) {
         fake_handle(0).input = input;
@@ -209,6 +212,7 @@ TEST_F(ReadReal, StatementsOverLines) {
     };
     for (auto& c : cases) {
         fake_reset();
+        rt_reset_cells();
         open_in(c.input);
         EXPECT_EQ(hex(text_read_real(ConsoleIn)), hex(c.value)) << c.name;
         text_read_ln(ConsoleIn);
@@ -237,6 +241,7 @@ TEST_F(ReadReal, ReadFailureWhileCollecting) {
     } cases[] = {{"4.5", four_and_a_half, 6}, {"4,5", zero, 106}};
     for (auto& c : cases) {
         fake_reset();
+        rt_reset_cells();
         open_in(c.input, {3});
         fake_fault({dos_fn_read, 0, 2, false, FakeFault::error, 6});
         EXPECT_EQ(hex(text_read_real(ConsoleIn)), hex(c.value)) << c.input;

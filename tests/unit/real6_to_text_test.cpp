@@ -219,6 +219,7 @@ class Real6Write : public ::testing::Test {
   protected:
     void SetUp() override {
         fake_reset();
+        rt_reset_cells();
         static const uint8_t no_name[1] = {0};
         text_bind(ConsoleOut, no_name);
         text_open_write(ConsoleOut);
@@ -248,6 +249,8 @@ TEST_F(Real6Write, LongerThanTheBufferAndPendingFailure) {
               std::string(200 - real6_text_max, ' ') + text_of(x, real6_text_decimals_max));
 
     fake_reset();
+
+    rt_reset_cells();
     SetUp();
     io_result = 101;
     text_write_real(ConsoleOut, x, 10, 2);

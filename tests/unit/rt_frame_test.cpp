@@ -14,12 +14,16 @@ const uint8_t hello[] = {5, 'h', 'e', 'l', 'l', 'o'};
 
 class Frame : public ::testing::Test {
   protected:
-    void SetUp() override { fake_reset(); }
+    void SetUp() override {
+        fake_reset();
+        rt_reset_cells();
+    }
 };
 
 TEST_F(Frame, HaltEndsWithTheLowByteAndNoReport) {
     for (uint16_t code : {0, 7, 255, 300}) {
         fake_reset();
+        rt_reset_cells();
         FakeExit e = fake_run([code] {
             rt_start();
             rt_stack_check(0);
@@ -69,6 +73,7 @@ TEST_F(Frame, StackCheck) {
     } cases[] = {{0, false}, {15000, false}, {16000, true}, {65023, true}, {65024, true}};
     for (auto& c : cases) {
         fake_reset();
+        rt_reset_cells();
         FakeExit e = fake_run([&] {
             rt_start();
             rt_stack_check(c.n);
@@ -78,6 +83,7 @@ TEST_F(Frame, StackCheck) {
         EXPECT_EQ(!fake_direct_out().empty(), c.fails) << c.n;
     }
     fake_reset();
+    rt_reset_cells();
     FakeExit e = fake_run([] {
         rt_start();
         stack_floor = 0xFFFF; // nothing may be left below the check
@@ -99,12 +105,14 @@ TEST_F(Frame, IoCheckRaisesAndNeverClears) {
     EXPECT_EQ(e.code, 106);
     EXPECT_EQ(io_result, 106);
     fake_reset();
+    rt_reset_cells();
     e = fake_run([] {
         rt_start();
         rt_range_check(-1, 0, 10);
     });
     EXPECT_EQ(e.code, 201);
     fake_reset();
+    rt_reset_cells();
     e = fake_run([] {
         rt_start();
         rt_overflow_error();
@@ -185,6 +193,7 @@ TEST_F(Frame, FailedFinalWriteTurnsSuccessIntoItsCode) {
     };
     for (auto& c : cases) {
         fake_reset();
+        rt_reset_cells();
         fake_fault(c.fault);
         FakeExit e = fake_run([&] {
             rt_start();
@@ -229,6 +238,7 @@ TEST_F(Frame, BreakDuringTheFinalWriteEndsTheRunAtOnce) {
     // after a run-time error.
     for (uint16_t code : {0, 106}) {
         fake_reset();
+        rt_reset_cells();
         fake_fault({dos_fn_write, 1, 1, false, FakeFault::break_key, 0});
         FakeExit e = fake_run([code] {
             rt_start();
@@ -272,6 +282,8 @@ TEST_F(Frame, EventHandlers) {
     EXPECT_EQ(fake_direct_out(), "Runtime error 200 at 1000:2345!\r\n");
 
     fake_reset();
+
+    rt_reset_cells();
     e = fake_run([] {
         rt_start();
         fake_vectors().overlay_trap(site);

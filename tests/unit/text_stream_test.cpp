@@ -22,7 +22,10 @@ const uint8_t no_name[1] = {0};
 
 class Streams : public ::testing::Test {
   protected:
-    void SetUp() override { fake_reset(); }
+    void SetUp() override {
+        fake_reset();
+        rt_reset_cells();
+    }
 
     // ConsoleIn over `input`, delivered in fills of the given sizes.
     void open_in(const std::string& input, std::vector<uint16_t> fills = {}) {
@@ -77,12 +80,14 @@ TEST_F(Streams, FieldWidthsPadOnTheLeftAndNeverCut) {
         {"ab", 5, "   ab"}, {"ab", 2, "ab"}, {"ab", 0, "ab"}, {"ab", -3, "ab"}, {"", 3, "   "}};
     for (auto& c : cases) {
         fake_reset();
+        rt_reset_cells();
         open_out(false);
         text_write_str(ConsoleOut, bytes(pstr(c.text)), c.width);
         text_close(ConsoleOut);
         EXPECT_EQ(fake_handle(1).output, c.out) << c.text << " width " << c.width;
     }
     fake_reset();
+    rt_reset_cells();
     open_out(false);
     text_write_int(ConsoleOut, 7, 3);
     text_write_int(ConsoleOut, INT32_MIN, 0);
@@ -139,6 +144,7 @@ TEST_F(Streams, ReadStatementsOverLines) {
     };
     for (auto& c : cases) {
         fake_reset();
+        rt_reset_cells();
         open_in(c.input);
         for (int32_t v : c.values) {
             EXPECT_EQ(text_read_int(ConsoleIn), v) << c.name;
@@ -189,6 +195,7 @@ TEST_F(Streams, PlatformFailuresReachIoResult) {
     };
     for (auto& c : cases) {
         fake_reset();
+        rt_reset_cells();
         FakeExit e = fake_run([] { rt_start(); });
         ASSERT_FALSE(e.exited);
         fake_handle(0).input = "77\r\n";
@@ -251,6 +258,7 @@ TEST_F(Streams, ANameCutByTheBindOpensNoFile) {
     for (const std::string& given : {kept + "x", kept + "xyz"}) {
         for (auto open : {text_open_read, text_open_write, text_open_append}) {
             fake_reset();
+            rt_reset_cells();
             fake_file(kept).input = "keep";
             TextStream f;
             text_bind(f, bytes(pstr(given)));
@@ -264,6 +272,7 @@ TEST_F(Streams, ANameCutByTheBindOpensNoFile) {
     }
     for (const std::string& given : {kept, kept + std::string(1, '\0') + "x"}) {
         fake_reset();
+        rt_reset_cells();
         fake_file(kept).input = "keep";
         TextStream f;
         text_bind(f, bytes(pstr(given)));
@@ -342,6 +351,7 @@ TEST_F(CallersBuffer, InputFillsUpToItsSizeAndKeepsWhatWasUnread) {
 
     // Unread bytes that do not fit a smaller buffer: nothing changes.
     fake_reset();
+    rt_reset_cells();
     open_in(in);
     text_read_int(ConsoleIn);
     uint8_t small[4];
