@@ -15,11 +15,11 @@ import subprocess
 import tempfile
 import unittest
 
-import test_layer_differential  # tests/layer, on PYTHONPATH
 from cases.all_programs import PROGRAMS
 from dosbox import Batch, DosboxError
 from harness.reports import parse_report, source_line
 from harness.spawn import run
+from layer_expected import STDIN as LAYER_STDIN, STDOUT as LAYER_STDOUT, check as check_layer  # tests/layer
 
 DOS_BIN = os.path.abspath(os.environ.get("CONSOLE_RT_DOS_BIN", "") or "/nonexistent")
 HOST_BIN = os.path.abspath(os.environ.get("CONSOLE_RT_BIN", "") or "/nonexistent")
@@ -104,7 +104,7 @@ def run_all():
     memory = {"filled": batch.add("MEMTEST", b"f"), "zeroed": batch.add("MEMTEST", b"z"),
               "moves": batch.add("MEMTEST", b"m" + b"".join(b"%d %d %d %d\r\n" % (MOVE_KIND[f], *m)
                                                              for f, *m in MOVES))}
-    layer_script = batch.add("LAYERSCR", test_layer_differential.STDIN)
+    layer_script = batch.add("LAYERSCR", LAYER_STDIN)
     batch.run()
     return programs, dict(vectors), (pairs, division), memory, batch, layer_script
 
@@ -386,74 +386,23 @@ class ShortMemory(unittest.TestCase):
         assert_machine_as_found(self, self.batch)
 
 
-# The lines of the layer's script (tests/layer) where the INT 21h layer in
-# DOSBox answers otherwise than the POSIX layer, standard input and output
-# being files for both (DOSBox runs no pipes), and why:
-LAYER_DIFFERENCES = {
-    # DOS positions are 32-bit: the layer refuses one beyond 4 GiB - 1 and
-    # one before the start (invalid function), where the POSIX layer goes to
-    # 5 GiB and from 7 GiB back to 0; the position stays where it was (7).
-    "seek a to 5 GiB": "1 pos=-1",
-    "back 7 GiB": "1 pos=-1",
-    # 7 + 2 GiB is asked of DOS; DOSBox takes a position of 2 GiB or more as
-    # a negative one and goes to the end of the file instead (MS-DOS with
-    # FAT32: there). The layer sees another position than the one asked, puts
-    # the handle back at 7 and refuses the seek (invalid function), so after
-    # the three seeks a is still at 7, where the POSIX layer is at 0.
-    "on 2 GiB from there": "1 pos=-1",
-    "where in a after them": "0 pos=7",
-    # DOSBox: the handle that cut the file at 10 still reads bytes past the
-    # cut (20 and 20 more) until it is closed; the file has 10 bytes then
-    # ("read all of a" after reopening it: 12, with the 2 appended).
-    "read a, 20": "0 bytes=20 hash=6b11a02d",
-    "read a at its end": "0 bytes=20 hash=066f2259",
-    # DOS refuses a write on a handle opened for reading, and a read on one
-    # opened for writing, with 5 (access denied); the POSIX layer gives 6.
-    "write a read-only": "5 written=0",
-    "write a read-only, nothing": "5 written=0",
-    "read a write-only": "5 bytes=0 hash=811c9dc5",
-    "read a write-only, nothing": "5 bytes=0 hash=811c9dc5",
-}
-# And the bytes of the two long writes: a .COM program holds a buffer of
+# The bytes of the script's two long writes: a .COM program holds a buffer of
 # 2 KiB, so of the 60000 bytes on standard output the first 2048 are the
 # pattern and the rest is the program's memory after the buffer. (File a gets
 # the same long write; only its first 10 bytes are read back.)
 LAYER_BUFFER = 2048
 
 
-def posix_layer_script():
-    """The POSIX layer's run of the script: (standard output, result lines)."""
-    with tempfile.TemporaryDirectory(prefix="layer-") as cwd:
-        with open(os.path.join(cwd, "in"), "w+b") as stdin, open(os.path.join(cwd, "out"), "w+b") as out:
-            stdin.write(test_layer_differential.STDIN)
-            stdin.seek(0)
-            p = subprocess.run([host_path("tests/layer/layer_script_posix")], stdin=stdin, stdout=out,
-                               stderr=subprocess.PIPE, cwd=cwd, timeout=60)
-            out.seek(0)
-            if p.returncode != 0:
-                raise AssertionError(f"the POSIX layer's script ended with {p.returncode}")
-            return out.read(), p.stderr.decode().splitlines()
-
-
 class LayerScript(unittest.TestCase):
-    def test_same_results_as_the_posix_layer_but_the_differences_listed(self):
+    def test_every_result_as_expected_but_where_dos_answers_otherwise(self):
+        # The lines that differ, and why: tests/layer/layer_expected.py.
         case = dos_runs()[5]
         marker = case.out.rfind(b"\r\nresults\r\n")
         self.assertEqual((0, True), (case.rc, marker >= 0), case.out[-200:])
         out, lines = case.out[:marker], case.out[marker + len(b"\r\nresults\r\n"):].decode().splitlines()
-        posix_out, posix_lines = posix_layer_script()
-        self.assertEqual(len(posix_out), len(out))
-        self.assertEqual(posix_out[:7 + LAYER_BUFFER], out[:7 + LAYER_BUFFER])
-        self.assertEqual(len(posix_lines), len(lines))
-        differing = set()
-        for posix, dos in zip(posix_lines, lines):
-            what, result = posix.split(" -> ")
-            with self.subTest(what):
-                self.assertEqual(what + " -> " + LAYER_DIFFERENCES.get(what, result), dos)
-                if what in LAYER_DIFFERENCES:
-                    self.assertNotEqual(result, LAYER_DIFFERENCES[what], "listed, yet the same")
-                    differing.add(what)
-        self.assertEqual(set(LAYER_DIFFERENCES), differing, "listed differences the script no longer has")
+        self.assertEqual(len(LAYER_STDOUT), len(out))
+        self.assertEqual(LAYER_STDOUT[:7 + LAYER_BUFFER], out[:7 + LAYER_BUFFER])
+        check_layer(self, "int21", lines)
 
 
 class DivisionHelpers(unittest.TestCase):
