@@ -121,10 +121,12 @@ TEST_F(Frame, IoCheckRaisesAndNeverClears) {
 }
 
 // Hooks run before the streams close, each with io_result cleared, and may
-// chain, change the code and write output that still reaches the handle.
+// chain, change the code and write output that still reaches the handle. A
+// break during a hook is ignored.
 std::string hook_log;
 void second_hook() {
     hook_log += "2";
+    fake_vectors().break_key();
     exit_status = 9;
 }
 void first_hook() {

@@ -214,6 +214,41 @@ TEST_F(Streams, PlatformFailuresReachIoResult) {
     }
 }
 
+// text_close returns the code it stores in io_result, the last one when both
+// the waiting bytes' write and the close fail, and 0 when it stores none.
+TEST_F(Streams, CloseReturnsTheCodeItStored) {
+    struct Case {
+        const char* name;
+        std::vector<FakeFault> faults;
+        uint16_t code;
+    } cases[] = {
+        {"nothing fails", {}, 0},
+        {"the write", {{dos_fn_write, 5, 1, false, FakeFault::error, 5}}, 5},
+        {"the close", {{dos_fn_close, 5, 1, false, FakeFault::error, 6}}, 6},
+        {"both",
+         {{dos_fn_write, 5, 1, false, FakeFault::short_count, 1},
+          {dos_fn_close, 5, 1, false, FakeFault::error, 6}},
+         6},
+    };
+    for (auto& c : cases) {
+        fake_reset();
+        rt_reset_cells();
+        TextStream f;
+        text_bind(f, bytes(pstr("out.txt")));
+        text_open_write(f);
+        text_write_str(f, bytes(pstr("abc")), 0);
+        for (auto& fault : c.faults)
+            fake_fault(fault);
+        io_result = 2; // a failure before the close stays unless the close fails
+        EXPECT_EQ(text_close(f), c.code) << c.name;
+        EXPECT_EQ(io_result, c.code != 0 ? c.code : 2) << c.name;
+        EXPECT_EQ(f.mode, text_mode_closed) << c.name;
+    }
+    TextStream closed;
+    text_bind(closed, no_name);
+    EXPECT_EQ(text_close(closed), 103);
+}
+
 TEST_F(Streams, FailedFillStillConvertsWhatWasCollected) {
     open_in("12", {2});
     fake_fault({dos_fn_read, 0, 2, false, FakeFault::error, 6});
