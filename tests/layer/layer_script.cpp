@@ -83,6 +83,7 @@ void device_(const char* what, DosHandle h) {
 }
 
 void script() {
+    dos_init(); // no rt_start here: the layer's start is the script's to call
     // Standard input and output: pipes.
     read_("read 0, 4", 0, 4);
     read_("read 0, 200", 0, 200);
