@@ -18,7 +18,7 @@ constexpr Outcome cancelling_sum_bits(uint64_t p, uint64_t q, int d) {
     w = (w ^ static_cast<int64_t>(negative)) - static_cast<int64_t>(negative);
     if (w == 0) return 0;
     const uint64_t sign = (q & sign_mask) ^ (negative & sign_mask);
-    return normalise_round_pack(sign, exponent_of(q), static_cast<uint64_t>(w));
+    return normalise_round_pack(sign, exponent_word_of(q), static_cast<uint64_t>(w));
 }
 
 // a + b on their bits. A zero operand gives the other unchanged; so does a
@@ -34,7 +34,7 @@ constexpr Outcome add_bits(uint64_t a, uint64_t b) {
     if (exponent_of(b) == 0) return a;
     if (exponent_of(a) == 0) return b;
     // p has the smaller exponent byte; on a draw p is a.
-    const int64_t distance = int64_t{exponent_of(b)} - int64_t{exponent_of(a)};
+    const int64_t distance = int64_t{exponent_word_of(b)} - int64_t{exponent_word_of(a)};
     const uint64_t b_smaller = static_cast<uint64_t>(distance >> 63);
     const uint64_t differ = a ^ b;
     const uint64_t p = a ^ (differ & b_smaller);
@@ -49,8 +49,8 @@ constexpr Outcome add_bits(uint64_t a, uint64_t b) {
     // doubled is in the sum's range, and the bit that normalise_carry may then
     // drop is the 0 that doubling brought in.
     const uint64_t w = window_of(q) + ((wp ^ (0 - subtract)) + subtract);
-    const int s = static_cast<int>(subtract);
-    return round_pack(q & sign_mask, normalise_carry(w << s, exponent_of(q) - s));
+    const auto s = static_cast<Exponent>(subtract);
+    return round_pack(q & sign_mask, normalise_carry(w << s, exponent_word_of(q) - s));
 }
 
 } // namespace real6_detail

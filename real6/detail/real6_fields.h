@@ -63,6 +63,10 @@ inline constexpr uint64_t implied_bit = uint64_t{1} << 39;
 constexpr int32_t exponent_of(uint64_t bits) {
     return static_cast<int32_t>(bits & 0xFF);
 }
+// The exponent byte as an Exponent, for the operations' exponent arithmetic.
+constexpr Exponent exponent_word_of(uint64_t bits) {
+    return static_cast<Exponent>(bits & 0xFF);
+}
 constexpr int32_t exponent_of(Real6 x) {
     return x.bytes[0];
 }
@@ -81,14 +85,14 @@ constexpr uint64_t window_of(uint64_t bits) {
 }
 
 // sign 0 or sign_mask, e in [1, 255], m in [2^39, 2^40): the bits of that Real6.
-constexpr uint64_t pack(uint64_t sign, int32_t e, uint64_t m) {
+constexpr uint64_t pack(uint64_t sign, Exponent e, uint64_t m) {
     return sign | (m << 8 & stored_bits) | static_cast<uint64_t>(e);
 }
 
 // A rounded window r at exponent r.e: the bits of that Real6, which is zero
 // below exponent byte 1 (never an error) and overflow at 256 and above.
 constexpr Outcome pack_window(uint64_t sign, Window r) {
-    if (static_cast<uint32_t>(r.e - 1) >= 255) return r.e <= 0 ? 0 : overflow_outcome;
+    if (static_cast<std::uintptr_t>(r.e - 1) >= 255) return r.e <= 0 ? 0 : overflow_outcome;
     return pack(sign, r.e, r.w >> 8);
 }
 
@@ -100,7 +104,7 @@ constexpr Outcome round_pack(uint64_t sign, Window n) {
 // w in [1, 2^49) at exponent e: normalised, then round_pack. (A sum that
 // needs an exponent below 1 never rounds up into exponent byte 1, so testing
 // the exponent after rounding serves addition too.)
-constexpr Outcome normalise_round_pack(uint64_t sign, int32_t e, uint64_t w) {
+constexpr Outcome normalise_round_pack(uint64_t sign, Exponent e, uint64_t w) {
     return round_pack(sign, normalise(w, e));
 }
 

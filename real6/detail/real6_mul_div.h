@@ -14,7 +14,7 @@ namespace real6_detail {
 // bits below them dropped. A zero operand gives zero.
 constexpr Outcome mul_bits(uint64_t a, uint64_t b) {
     if (exponent_of(a) == 0 || exponent_of(b) == 0) return 0;
-    const int32_t e = exponent_of(a) + exponent_of(b) - 128;
+    const Exponent e = exponent_word_of(a) + exponent_word_of(b) - 128;
     const uint64_t w = product_top48(significand_of(a), significand_of(b));
     return round_pack((a ^ b) & sign_mask, normalise_once(w, e));
 }
@@ -23,7 +23,7 @@ constexpr Outcome mul_bits(uint64_t a, uint64_t b) {
 // window's top. A zero dividend gives zero.
 constexpr Outcome div_bits(uint64_t a, uint64_t b) {
     if (exponent_of(a) == 0) return 0;
-    const int32_t e = exponent_of(a) - exponent_of(b) + 129;
+    const Exponent e = exponent_word_of(a) - exponent_word_of(b) + 129;
     const uint64_t w = quotient42(significand_of(a), significand_of(b)) << 6;
     return round_pack((a ^ b) & sign_mask, normalise_once(w, e));
 }

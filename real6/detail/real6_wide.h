@@ -54,9 +54,9 @@ __extension__ using uint128 = unsigned __int128;
 
 // product_top48 on a 128-bit product.
 constexpr uint64_t product_top48_int128(uint64_t ma, uint64_t mb) {
-    // Both moved to the top of 64 bits: only the high word of the product is
-    // needed, and it holds floor(ma * mb / 2^16).
-    return static_cast<uint64_t>((uint128{ma << 24} * (mb << 24)) >> 64) >> 16;
+    // ma moved to the top of 64 bits and mb by 8 places: only the high word of
+    // the product, ma * mb * 2^32, is needed.
+    return static_cast<uint64_t>((uint128{ma << 24} * (mb << 8)) >> 64);
 }
 #endif
 
