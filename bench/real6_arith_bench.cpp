@@ -10,9 +10,14 @@
 // first operand wait for the result before it, as a program's dependent
 // operations do. A copy row shows what storing and loading the records costs
 // alone. Reported: time per operation, and at the end the ratios of Real6 to
-// double and to SoftFloat, with the goals against SoftFloat.
+// double and to SoftFloat, with the goals against SoftFloat. With
+// --benchmark_repetitions=N the table takes each benchmark's median; with
+// --benchmark_enable_random_interleaving=true as well, the repetitions of all
+// the benchmarks run in a random order, so that a change in the machine's load
+// falls on every side alike.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -141,29 +146,43 @@ Real6 value_of(Real6Result r) {
     return r.value;
 }
 
-// Time per single operation, in nanoseconds, by benchmark name.
-std::map<std::string, double> ns_per_op;
+// Time per single operation, in nanoseconds, of each repetition, by benchmark
+// name.
+std::map<std::string, std::vector<double>> ns_per_op_runs;
+
+// The median of a benchmark's repetitions (one without repetitions).
+std::map<std::string, double> medians() {
+    std::map<std::string, double> m;
+    for (auto& [name, times] : ns_per_op_runs) {
+        std::sort(times.begin(), times.end());
+        const size_t n = times.size();
+        m[name] = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    }
+    return m;
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            ns_per_op[r.benchmark_name()] = r.GetAdjustedCPUTime() / count;
+            if (r.run_type == Run::RT_Iteration)
+                ns_per_op_runs[r.benchmark_name()].push_back(r.GetAdjustedCPUTime() / count);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        const std::map<std::string, double> ns_per_op = medians();
         // The goal of each Real6 operation against SoftFloat's, in both loop
         // shapes; 0 for none.
         struct Row {
             const char* name;
             double goal;
         };
-        const Row rows[] = {{"copy", 0},         {"from_int", 0},     {"compare", 0},
-                            {"add", 0.50},       {"sub", 0.50},       {"mul", 0.30},
-                            {"div", 0.40},       {"sqrt", 0.80},      {"add_chain", 0.50},
-                            {"sub_chain", 0.50}, {"mul_chain", 0.30}, {"div_chain", 0.40},
-                            {"sqrt_chain", 0.80}};
+        const Row rows[] = {{"copy", 0},         {"load_store", 0},   {"from_int", 0},
+                            {"compare", 0},      {"add", 0.50},       {"sub", 0.50},
+                            {"mul", 0.30},       {"div", 0.40},       {"sqrt", 0.80},
+                            {"add_chain", 0.50}, {"sub_chain", 0.50}, {"mul_chain", 0.30},
+                            {"div_chain", 0.40}, {"sqrt_chain", 0.80}};
         std::printf("\n%-10s %9s %9s %8s %9s %7s %5s\n", "operation", "real6 ns", "double ns",
                     "/double", "soft ns", "/soft", "goal");
         for (const Row& row : rows) {
@@ -234,11 +253,24 @@ void register_all() {
     const Operands& o = operands();
     using benchmark::RegisterBenchmark;
     using benchmark::State;
+    // A record passed through as is: g++ copies it through the stack, several
+    // times, and reads it back from there.
     RegisterBenchmark("real6_copy", [&](State& s) {
         throughput<Real6, Real6>(s, o.a, o.b, [](Real6 x, Real6) { return x; });
     });
+    // A record loaded and stored as the operations load and store theirs: both
+    // operands read into registers as 48-bit words, one 8-byte result stored.
+    RegisterBenchmark("real6_load_store", [&](State& s) {
+        throughput<Real6, Real6Result>(s, o.a, o.b, [](Real6 x, Real6 y) {
+            using namespace real6_detail;
+            return result_of(bits_of(x) ^ (bits_of(y) & 0xFF00));
+        });
+    });
     RegisterBenchmark("double_copy", [&](State& s) {
         throughput<double, double>(s, o.da, o.db, [](double x, double) { return x; });
+    });
+    RegisterBenchmark("double_load_store", [&](State& s) {
+        throughput<double, double>(s, o.da, o.db, [](double x, double y) { return x + y; });
     });
     RegisterBenchmark("real6_from_int", [&](State& s) {
         throughput<int32_t, Real6>(s, o.ints, o.ints,
