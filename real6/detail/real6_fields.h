@@ -37,11 +37,13 @@ constexpr Real6 real6_of_bits(uint64_t bits) {
 using Outcome = uint64_t;
 inline constexpr Outcome overflow_outcome = uint64_t{1} << 48;
 
-// The public result of an outcome. On a little-endian target the word's bytes 0 to 5 are the value
-// and byte 6 the overflow flag, 0 or 1, so the word is the record; elsewhere, and in the portable
-// build, the record is made field by field.
+// The public result of an outcome. On a little-endian target the word's bytes
+// 0 to 5 are the value and byte 6 the overflow flag, 0 or 1, so the word is the
+// record, and it is copied as one, in the portable build too (made byte by
+// byte, the record costs a quarter of an addition's time in a loop over an
+// array); elsewhere the record is made field by field, which the big-endian
+// cross target's tests run.
 constexpr Real6Result result_of(Outcome o) {
-#if !defined(CONSOLE_RT_PORTABLE_ARITH)
     if constexpr (std::endian::native == std::endian::little) {
         static_assert(sizeof(Real6Result) == sizeof(Outcome) &&
                       offsetof(Real6Result, overflow) == 6);
@@ -53,7 +55,6 @@ constexpr Real6Result result_of(Outcome o) {
         std::memcpy(&r, &o, sizeof r);
         return r;
     }
-#endif
     return {real6_of_bits(o), (o & overflow_outcome) != 0};
 }
 
