@@ -136,13 +136,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         std::printf("\nns/value:");
         for (int i = 0; i < run_count; ++i)
-            std::printf(" %s %.2f%s", names[i], ns[i], i < run_count - 1 ? "," : "\n");
-        std::printf("fixed, 2 decimals:  %.2f of snprintf (goal at most 0.5)\n", ns[0] / ns[1]);
-        std::printf("fixed, 10 decimals: %.2f of snprintf (goal at most 0.5)\n", ns[2] / ns[3]);
-        std::printf("shortest floating:  %.2f of to_chars (goal at most 1.0)\n", ns[4] / ns[5]);
-        std::printf("shortest floating, every exponent byte: %.2f of to_chars\n", ns[8] / ns[9]);
-        std::printf("to_double %.2f ns, from_double %.2f ns (goal at most 2 ns each)\n", ns[6],
-                    ns[7]);
+            if (seen(i)) std::printf(" %s %.2f%s", names[i], ns[i], i < run_count - 1 ? "," : "");
+        std::printf("\n");
+        ratio("fixed, 2 decimals:  ", 0, 1, " of snprintf (goal at most 0.5)");
+        ratio("fixed, 10 decimals: ", 2, 3, " of snprintf (goal at most 0.5)");
+        ratio("shortest floating:  ", 4, 5, " of to_chars (goal at most 1.0)");
+        ratio("shortest floating, every exponent byte: ", 8, 9, " of to_chars");
+        for (int i : {6, 7})
+            if (seen(i)) std::printf("%s %.2f ns (goal at most 2 ns)\n", names[i], ns[i]);
+    }
+
+  private:
+    // A row a filter left out has no time: its figures are not printed, so
+    // that a partial run cannot show a goal as met.
+    static bool seen(int i) { return ns[i] > 0; }
+    static void ratio(const char* what, int mine, int theirs, const char* goal) {
+        if (seen(mine) && seen(theirs))
+            std::printf("%s%.2f%s\n", what, ns[mine] / ns[theirs], goal);
+        else
+            std::printf("%snot run%s\n", what, goal);
     }
 };
 
