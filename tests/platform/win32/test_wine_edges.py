@@ -88,10 +88,19 @@ class Breaks(unittest.TestCase):
                 try:
                     self.assertEqual(b"break\r\n", p.stderr.read(7))
                     for data, said in sent:
-                        p.stdin.write(data)
-                        p.stdin.flush()
+                        # A program that has its number may end before the
+                        # last bytes reach it; its output and exit code say
+                        # whether it read what it should.
+                        try:
+                            p.stdin.write(data)
+                            p.stdin.flush()
+                        except BrokenPipeError:
+                            break
                         self.assertEqual(said, p.stderr.read(len(said)))
-                    p.stdin.close()
+                    try:
+                        p.stdin.close()
+                    except BrokenPipeError:
+                        pass
                     self.assertEqual(out, p.stdout.read())
                     self.assertEqual(0, p.wait(timeout=TIMEOUT))
                 finally:
