@@ -1,5 +1,5 @@
 # The programs, each as NAME:DOSNAME. Its main block is programs/NAME/main.cpp,
-# its dialogue table programs/NAME/dialogue.json (tests/support/dialogue.py),
+# its dialogue table programs/NAME/dialogue.json (tests/python/cases/dialogue.py),
 # its manual page man/NAME.1; DOSNAME is its 8.3 name in the DOS build.
 # Every build, test and installation rule that handles the programs reads
 # CONSOLE_RT_PROGRAMS (the names) and CONSOLE_RT_DOS_NAME_<NAME> from here.

@@ -16,7 +16,9 @@ can give, at every read and write where it can arise:
 
 The expected outcome of every run comes from the fault-free run of the same
 input, traced: which statement each read and write belongs to, and what each
-write carried. Each program's list of statements is all that is written down.
+write carried. Each program's dialogue table (programs/<name>/dialogue.json:
+its statements, and the inputs marked for the real binaries) is all that is
+written down.
 """
 
 import os
@@ -31,34 +33,27 @@ import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
+from cases import dialogue
 from harness import env, reports, spawn, strace, texts
 
 CRLF = b"\r\n"
 REPORT_LEN = len(b"Runtime error 000 at 0000:0000!\r\n")
 WORKERS = 8
 
-# W: a write statement, R: a read statement, in the order of the main block;
-# a statement written as A has one check per answer, and each input names the
-# answer it gets. Inputs: name, lines, how the fault-free run ends, answer.
-PROGRAMS = {
-    "elapsed": ("WRWWR", [
-        ("3700", [b"3700", b""], 0, 0),
-        ("malformed", [b"12abc"], 106, 0),
-        ("no input", [], 0, 0),
-    ]),
-    "circle": ("WWRWRWWRWRWWR", [
-        ("3 4 5 0", [b"3", b"4", b"5", b"0", b""], 0, 0),
-        ("malformed y1", [b"3", b"abc"], 106, 0),
-        ("negative second sum", [b"0", b"0", b"181", b"3", b""], 207, 0),
-        ("no input", [], 0, 0),
-    ]),
-    "scholarship": ("WRWAR", [
-        ("4.5", [b"4.5", b""], 0, 0),
-        ("4", [b"4", b""], 0, 1),
-        ("malformed", [b"4,5"], 106, 0),
-        ("no input", [], 0, 2),
-    ]),
-}
+# Each program's statements as letters (W: a write statement, R: a read
+# statement, in the order of the main block; A: a write with one check per
+# answer, and each input names the answer it gets) and its inputs (name,
+# lines, how the fault-free run ends, answer): those of its dialogue table
+# that the matrix runs on the real binaries.
+def _matrix_of(table):
+    inputs = [(i["name"], [line.encode("ascii") for line in i["lines"]], i["code"], i["answer"])
+              for i in table["inputs"] if i["binaries"]]
+    if not inputs:
+        raise ValueError("no input for the real binaries: the matrix would pass on nothing")
+    return dialogue.kinds(table), inputs
+
+
+PROGRAMS = {name: _matrix_of(dialogue.program(name)) for name, _ in dialogue.programs()}
 
 
 def site_of(name, statements, s, answer):

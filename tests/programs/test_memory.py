@@ -9,6 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
+from cases import dialogue
 from harness.env import BIN_DIR as BIN, SANITIZE, TIMEOUT, require_native
 
 CASES = {
@@ -35,7 +36,7 @@ class Memory(unittest.TestCase):
                     self.assertEqual(code, r.returncode, log)
 
     def test_libc_alone(self):
-        for program in ("elapsed", "circle", "scholarship"):
+        for program, _ in dialogue.programs():
             r = subprocess.run(["readelf", "-d", os.path.join(BIN, "programs", program)], capture_output=True,
                                text=True, timeout=TIMEOUT, check=True)
             needed = re.findall(r"\(NEEDED\).*\[(.*)\]", r.stdout)

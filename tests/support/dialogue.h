@@ -1,7 +1,7 @@
 // A program's dialogue table in C++: its main block's statements in order,
 // the checks outside them, and the inputs the fault matrix runs it on. The
 // build generates each program's table, dialogue_table.h, from
-// programs/<name>/dialogue.json (tests/support/dialogue.py).
+// programs/<name>/dialogue.json (tests/python/cases/dialogue.py).
 #pragma once
 
 #include <string>

@@ -22,16 +22,16 @@ import termios
 import time
 import unittest
 
+from cases import elapsed
 from harness.env import EMULATOR, SANITIZE, TIMEOUT, require_program
 from harness.reports import REPORT_RE
 from harness.spawn import child_setup
-from harness.texts import CRLF, cp866
 from harness.waits import POLLS, SYSCALLS, sleeping_in, wait_blocked_in_read
 from test_posix_layer import DIALOGUE, PROMPT, frame_program, lines
 
 OWN_PROGRAM = os.path.join("platform", "posix", "own_program")  # below the build's tests/
 
-ANSWER_0 = PROMPT + CRLF + cp866("Прошло 0 часов и 0 минут") + CRLF  # elapsed at end of data
+ANSWER_0 = elapsed.dialogue(0, 0)  # elapsed at end of data
 
 SIGNALS = {"Ctrl-C": (signal.SIGINT, 255), "SIGTERM": (signal.SIGTERM, -signal.SIGTERM),
            "SIGHUP": (signal.SIGHUP, -signal.SIGHUP)}

@@ -9,16 +9,16 @@ import tempfile
 import time
 import unittest
 
+from cases import dialogue, elapsed
 from harness.env import BIN_DIR, TIMEOUT, require_program
 from harness.reports import REPORT_RE
 from harness.spawn import child_setup, run
 from harness.strace import inject, require_strace
 from harness.terminal import Terminal
-from harness.texts import CRLF, cp866
 from harness.waits import POLLS, blocked_in, wait_blocked_in_read
 
-PROMPT = cp866("Введите число секунд k=")
-DIALOGUE = PROMPT + CRLF + cp866("Прошло 1 часов и 61 минут") + CRLF  # elapsed, 3700
+PROMPT = elapsed.PROMPT
+DIALOGUE = elapsed.dialogue(1, 61)  # elapsed, 3700
 
 
 def frame_program(name):
@@ -199,14 +199,14 @@ class EndingSignals(unittest.TestCase):
                     os.close(writer)
 
     def test_an_inherited_ignore_is_kept(self):
-        ended = PROMPT + CRLF + cp866("Прошло 0 часов и 0 минут") + CRLF
+        ended = elapsed.dialogue(0, 0)
         self.assertEqual(self.signalled_at_prompt(signal.SIGHUP, ignored=True), (0, ended))
 
 
 class Terminal_(unittest.TestCase):
     def test_one_ctrl_d_ends_the_input(self):
         # Every later read sees the end of data at once, so the run ends.
-        for name in ("elapsed", "circle", "scholarship"):
+        for name, _ in dialogue.programs():
             with self.subTest(program=name), Terminal([require_program(name)]) as t:
                 wait_blocked_in_read(t.proc.pid)
                 t.type(b"\x04")

@@ -1,7 +1,7 @@
 """The inputs on which every build's programs and frame programs are run and
 compared with the host build's: each program by its DOS name."""
 
-from cases import circle, elapsed, scholarship
+from cases import circle, dialogue, elapsed, scholarship
 from harness.texts import CRLF
 
 
@@ -19,13 +19,15 @@ def circle_inputs():
         yield circle.lines(*points)
 
 
+DOS_NAME = dict(dialogue.programs())
+
 # DOS name -> (host binary below CONSOLE_RT_BIN, input bytes of every case)
 PROGRAMS = {
-    "ELAPSED": ("programs/elapsed",
+    DOS_NAME["elapsed"]: ("programs/elapsed",
                 [typed(t) for t, _, _ in elapsed.ANSWERS] + [typed(t) for t in elapsed.MALFORMED]
                 + [b"", b"\x1a", b"3700", b"3700\r7200\r", b"  \r\n\r\n 3700\r\n\r\n", b"0" * 32 + b"5\r\n"]),
-    "CIRCLE": ("programs/circle", list(circle_inputs())),
-    "SCHOLAR": ("programs/scholarship",
+    DOS_NAME["circle"]: ("programs/circle", list(circle_inputs())),
+    DOS_NAME["scholarship"]: ("programs/scholarship",
                 [typed(t) for t, _ in scholarship.ANSWERS] + [typed(t) for t in scholarship.MALFORMED]),
     "DIVERR": ("tests/divide_error", [b"0\r\n", b"7\r\n", b"-3\r\n"]),
     "R6CHECK": ("tests/real6_checked", [b"%d\r\n" % n for n in range(9)]),

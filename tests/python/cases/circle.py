@@ -1,12 +1,13 @@
 """circle: its headings, prompts and answers, and the points with the answer
 each gets."""
 
-from harness.texts import CRLF, cp866
+from cases import dialogue as tables
+from harness.texts import CRLF
 
-FIRST = cp866("Введите координаты первой точки:") + CRLF
-SECOND = cp866("Введите координаты второй точки:") + CRLF
-SAME = cp866("Точки лежат на одной окружности") + CRLF
-NOT_SAME = cp866("Точки не лежат на одной окружности") + CRLF
+TABLE = tables.program("circle")
+FIRST = tables.text(TABLE, "first heading")
+SECOND = tables.text(TABLE, "second heading")
+SAME, NOT_SAME = tables.texts(TABLE, "answer")
 
 # Everything before the answer: both headings, the four prompts, the empty line.
 QUESTIONS = FIRST + b"x1=y1=" + SECOND + b"x2=y2=" + CRLF

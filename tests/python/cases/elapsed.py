@@ -1,13 +1,15 @@
 """elapsed: its prompt and answer, and the typed numbers with the answer each
 gets or the malformed ones."""
 
-from harness.texts import CRLF, cp866
+from cases import dialogue as tables
+from harness.texts import CRLF
 
-PROMPT = cp866("Введите число секунд k=")
+TABLE = tables.program("elapsed")
+PROMPT = tables.text(TABLE, "prompt")
 
 
 def answer(hours, minutes):
-    return cp866(f"Прошло {hours} часов и {minutes} минут") + CRLF
+    return tables.text(TABLE, "answer", hours, minutes)
 
 
 def dialogue(hours, minutes):

@@ -1,12 +1,12 @@
 """scholarship: its prompt and answers, and the typed marks with the answer
 each gets or the malformed ones."""
 
-from harness.texts import CRLF, cp866
+from cases import dialogue as tables
+from harness.texts import CRLF
 
-PROMPT = cp866("Введите средний балл студента S=")
-HIGH = cp866("Стипендия студента - повышенная!") + CRLF
-ORDINARY = cp866("Стипендия студента - обыкновенная") + CRLF
-NONE = cp866("Стипендия студента - нулевая:(") + CRLF
+TABLE = tables.program("scholarship")
+PROMPT = tables.text(TABLE, "prompt")
+HIGH, ORDINARY, NONE = tables.texts(TABLE, "answer")
 
 
 def dialogue(answer):

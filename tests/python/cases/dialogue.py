@@ -1,8 +1,10 @@
 """Each program's dialogue table, programs/<name>/dialogue.json: its main
 block's statements in order, the checks outside them, and the inputs the fault
-matrix runs it on. The fault matrix (in-process and on the real binaries) and
-the program's fuzz target read it; run as a script it writes the C++ header
-that those built in C++ include (tests/support/dialogue.h declares its types).
+matrix runs it on. The fault matrix (in-process and on the real binaries), the
+program's fuzz target and the program's cases (cases/<name>.py: its texts)
+read it; run as a script it writes the C++ header that those built in C++
+include (tests/support/dialogue.h declares its types). The programs
+themselves, with their DOS names, are listed in programs/programs.cmake.
 
 A statement is a write (its possible texts, UTF-8, written in code page 866;
 "{integer}" stands for a number the program writes; "branches": one check per
@@ -19,10 +21,12 @@ whether the fault matrix runs it on the real binaries too ("binaries").
 
 import json
 import os
+import re
 import sys
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 INTEGER = "{integer}"
+ENCODING = "cp866"  # what the programs write
 READS = ("line", "integer", "real")
 
 
@@ -65,6 +69,28 @@ def program(name):
     return load(path_of(name))
 
 
+def programs():
+    """Every program as (name, DOS name), in the order of programs/programs.cmake."""
+    with open(os.path.join(ROOT, "programs", "programs.cmake"), encoding="utf-8") as f:
+        entries = re.search(r"^set\(CONSOLE_RT_PROGRAM_ENTRIES ([^)]*)\)", f.read(), re.M).group(1)
+    return [tuple(entry.split(":")) for entry in entries.split()]
+
+
+def texts(table, statement):
+    """The code page 866 texts of a write statement, by its name."""
+    (s,) = [s for s in table["statements"] if s["name"] == statement]
+    return [t.encode(ENCODING) for t in s["write"]]
+
+
+def text(table, statement, *numbers):
+    """The one text of a write statement, its numbers written in."""
+    (t,) = texts(table, statement)
+    pieces = t.split(INTEGER.encode())
+    if len(pieces) != len(numbers) + 1:
+        raise ValueError(f"{statement} writes {len(pieces) - 1} numbers, not {len(numbers)}")
+    return b"".join(p + (b"%d" % numbers[k] if k < len(numbers) else b"") for k, p in enumerate(pieces))
+
+
 def kinds(table):
     """The statements as one letter each: W a write, A a write with one check
     per text, R a read."""
@@ -91,12 +117,12 @@ def c_text(text):
         if k:
             items.append("nullptr")
         if piece:
-            items.append(c_string(piece.encode("cp866")))
+            items.append(c_string(piece.encode(ENCODING)))
     return "{" + ", ".join(items) + "}"
 
 
 def header(table, source):
-    out = [f"// Generated from {source} by tests/support/dialogue.py; edit that file instead.",
+    out = [f"// Generated from {source} by tests/python/cases/dialogue.py; edit that file instead.",
            '#include "tests/support/dialogue.h"', "",
            "const std::vector<DialogueStatement> dialogue_statements = {"]
     for s in table["statements"]:
