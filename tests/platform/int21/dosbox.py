@@ -61,9 +61,10 @@ class Case:
 
 
 class Batch:
-    def __init__(self, bin_dir, extra=()):
-        """Programs from bin_dir; extra: more .COM files to copy beside them."""
-        self.bin_dir, self.extra = bin_dir, extra
+    def __init__(self, folders, extra=()):
+        """Programs from the first of the folders that holds each; extra: more
+        .COM files to copy beside them."""
+        self.folders, self.extra = folders, extra
         self.items = []  # cases, and commands: lines of the batch file between them
         self.before = None
 
@@ -89,9 +90,10 @@ class Batch:
         with tempfile.TemporaryDirectory(prefix="dosbox-") as folder:
             cases = self.cases
             for program in {c.program for c in cases} - DOSBOX_PROGRAMS | {"ERRLVL", *self.extra}:
-                source = os.path.join(self.bin_dir, program + ".COM")
-                if not os.path.exists(source):
-                    raise DosboxError(f"{source} is not built")
+                sources = [os.path.join(folder, program + ".COM") for folder in self.folders]
+                source = next((path for path in sources if os.path.exists(path)), None)
+                if source is None:
+                    raise DosboxError(f"{program}.COM is not built (looked in {', '.join(self.folders)})")
                 shutil.copy(source, folder)
             # ERRLVL first, so that even the first case's code is ERRLVL's own
             # when its program never ran.

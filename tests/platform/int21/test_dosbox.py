@@ -3,8 +3,10 @@ bytes and exit codes on the programs' own tables, one stable location per
 check site that the ELF beside each .COM leads back to the host's source line,
 the event vectors installed and restored, and the 64-bit division helpers.
 
-Environment: CONSOLE_RT_DOS_BIN (the .COM and .ELF files) and CONSOLE_RT_BIN
-(the host build folder whose programs give the expected results).
+Environment: CONSOLE_RT_DOS_BIN (the DOS build folder: the three programs'
+.COM and .ELF files in programs/, the test programs' in tests/) and
+CONSOLE_RT_BIN (the host build folder whose programs give the expected
+results).
 """
 
 import os
@@ -22,6 +24,8 @@ from harness.spawn import run
 from layer_expected import STDIN as LAYER_STDIN, STDOUT as LAYER_STDOUT, check as check_layer  # tests/layer
 
 DOS_BIN = os.path.abspath(os.environ.get("CONSOLE_RT_DOS_BIN", "") or "/nonexistent")
+DOS_PROGRAMS = os.path.join(DOS_BIN, "programs")  # what a user copies: the three programs alone
+DOS_FOLDERS = (DOS_PROGRAMS, os.path.join(DOS_BIN, "tests"))
 HOST_BIN = os.path.abspath(os.environ.get("CONSOLE_RT_BIN", "") or "/nonexistent")
 
 
@@ -89,7 +93,7 @@ def dos_runs():
 def run_all():
     if not os.path.isdir(DOS_BIN) or not os.path.isdir(HOST_BIN):
         raise AssertionError("set CONSOLE_RT_DOS_BIN and CONSOLE_RT_BIN (the test preset does)")
-    batch = Batch(DOS_BIN)
+    batch = Batch(DOS_FOLDERS)
     # The vectors before anything, then after every way out of a run.
     vectors = [("first", batch.add("VECTORS", b"s"))]
     programs = {name: [batch.add(name, data) for data in inputs] for name, (_, inputs) in PROGRAMS.items()}
@@ -131,7 +135,7 @@ def memory_edge_runs():
     it needs. (key -> case, the batch)."""
     if not _edge_runs:
         try:
-            batch = Batch(DOS_BIN, extra=("ELAPSED", "MEMTEST"))
+            batch = Batch(DOS_FOLDERS, extra=("ELAPSED", "MEMTEST"))
             need = paragraphs_needed("ELAPSED")
             runs = {}
             for how in "DM":
@@ -156,8 +160,14 @@ def host_path(relative):
     return path
 
 
+def dos_file(name):
+    """NAME.COM or NAME.ELF in the folder of the build that holds it."""
+    paths = [os.path.join(folder, name) for folder in DOS_FOLDERS]
+    return next((path for path in paths if os.path.exists(path)), paths[0])
+
+
 def elf(name):
-    return os.path.join(DOS_BIN, name + ".ELF")
+    return dos_file(name + ".ELF")
 
 
 def symbol(name, symbol_name):
@@ -378,7 +388,7 @@ class ShortMemory(unittest.TestCase):
         found = re.fullmatch(rb"600 kb allocated\.\r\nfree ([0-9A-F]{4})\r\n(.*)600 kb freed\.\r\n", out, re.S)
         self.assertIsNotNone(found, out)
         free = int(found[1], 16)
-        self.assertLess(os.path.getsize(os.path.join(DOS_BIN, "ELAPSED.COM")) + 0x100, free * 16)
+        self.assertLess(os.path.getsize(dos_file("ELAPSED.COM")) + 0x100, free * 16)
         self.assertLess(free, paragraphs_needed("ELAPSED"))
         self.assertEqual(b"exit 8\r\n", found[2])
 
@@ -415,14 +425,22 @@ class DivisionHelpers(unittest.TestCase):
                 self.assertEqual(expected_division(n, d), line)
 
 
+class BuildFolder(unittest.TestCase):
+    def test_programs_folder_holds_the_three_programs_alone(self):
+        # What a user copies to run the programs: the test programs are
+        # built into a folder of their own.
+        programs = {name + ".COM" for name, (host, _) in PROGRAMS.items() if host.startswith("programs/")}
+        self.assertEqual(programs, {f for f in os.listdir(DOS_PROGRAMS) if f.upper().endswith(".COM")})
+
+
 class Harness(unittest.TestCase):
     def test_a_first_case_that_never_ran_fails_the_batch(self):
         # DOS finds no program under a name beyond 8.3; first in its batch,
         # the case must still not read as an exit code 0.
         with tempfile.TemporaryDirectory() as bin_dir:
-            shutil.copy(os.path.join(DOS_BIN, "ERRLVL.COM"), bin_dir)
-            shutil.copy(os.path.join(DOS_BIN, "DIV64.COM"), os.path.join(bin_dir, "NOT83NAME.COM"))
-            batch = Batch(bin_dir)
+            shutil.copy(dos_file("ERRLVL.COM"), bin_dir)
+            shutil.copy(dos_file("DIV64.COM"), os.path.join(bin_dir, "NOT83NAME.COM"))
+            batch = Batch((bin_dir,))
             batch.add("NOT83NAME", b"")
             with self.assertRaisesRegex(DosboxError, "did not run"):
                 batch.run()
