@@ -92,6 +92,6 @@ if(CONSOLE_RT_TESTS AND NOT CONSOLE_RT_SANITIZE AND NOT WIN32)
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_install.sh ${PROJECT_BINARY_DIR})
   # The example is built with this build's compiler, and run as its tests are.
   list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
-  set_tests_properties(install_check PROPERTIES TIMEOUT 300 ENVIRONMENT
+  set_tests_properties(install_check PROPERTIES TIMEOUT 300 LABELS install ENVIRONMENT
     "CXX=${CMAKE_CXX_COMPILER};CONSOLE_RT_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE};CONSOLE_RT_EMULATOR=${emulator};ADDR2LINE=${CMAKE_ADDR2LINE};OBJDUMP=${CMAKE_OBJDUMP}")
 endif()
