@@ -4,7 +4,7 @@
 #                                 Ninja, g++, Python (what tools/run.sh needs)
 #   tools/ensure-deps.sh tests    the quick tests, cmake --workflow --preset
 #                                 default, and the asan, clang and fuzz presets
-#   tools/ensure-deps.sh dos      the 16-bit DOS build and DOSBox (dos preset)
+#   tools/ensure-deps.sh int21    the 16-bit DOS build and DOSBox (int21 preset)
 #   tools/ensure-deps.sh windows  MinGW-w64 and Wine (windows preset)
 #   tools/ensure-deps.sh cross    the cross compilers and qemu-user
 #                                 (tools/cross-test.sh)
@@ -39,7 +39,7 @@ tests=(
     mandoc
     pkg-config
 )
-dos=(
+int21=(
     clang
     lld
     lib32stdc++-12-dev
@@ -80,7 +80,7 @@ deb=(
     pkg-config
 )
 usage() {
-    echo "usage: $0 [build|tests|dos|windows|cross|web|bench|deb]..." >&2
+    echo "usage: $0 [build|tests|int21|windows|cross|web|bench|deb]..." >&2
     exit 2
 }
 (($#)) || set -- build
@@ -90,7 +90,7 @@ for group; do
     case $group in
     build) ;;
     tests) packages+=("${tests[@]}") ;;
-    dos) packages+=("${dos[@]}") ;;
+    int21) packages+=("${int21[@]}") ;;
     windows) packages+=("${windows[@]}") ;;
     cross) packages+=("${cross[@]}") ;;
     web) packages+=("${web[@]}") npm=1 ;;

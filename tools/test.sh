@@ -9,12 +9,12 @@
 # target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/ensure-deps.sh tests dos web cross windows deb
+bash tools/ensure-deps.sh tests int21 web cross windows deb
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 cmake --workflow --preset default
 cmake --workflow --preset deb
 bash tests/install/check_deb.sh build/deb
-cmake --workflow --preset dos
+cmake --workflow --preset int21
 cmake --workflow --preset web
 cmake --workflow --preset asan
 cmake --workflow --preset clang

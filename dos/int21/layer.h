@@ -14,7 +14,7 @@
 
 #if !defined(DOS_INT21_REAL_MODE)
 #error                                                                                             \
-    "the INT 21h layer is built only for real-mode DOS (the dos preset defines DOS_INT21_REAL_MODE)"
+    "the INT 21h layer is built only for real-mode DOS (the int21 preset defines DOS_INT21_REAL_MODE)"
 #endif
 
 namespace dos_int21 {

@@ -6,7 +6,7 @@ and what they show of the source tree against the tree:
     bench/README.md) and the rendered manual pages (a line
     "$ COMMAND" and the lines it prints, up to an empty line) is run, with
     build/default/ read as the build under test, and must print those lines
-    (a session in another build's folder, build/dos/, is that build's);
+    (a session in another build's folder, build/int21/, is that build's);
     SSSS:OOOO in a quoted line stands for any location (and the command that
     follows takes the one printed); "/…/" stands for any leading path;
   - "Line N is the `TEXT`" after a session that names FILE:N: line N of FILE
@@ -37,7 +37,7 @@ and what they show of the source tree against the tree:
 Usage: check_docs.py SOURCE_DIR BUILD_DIR PREFIX RENDERED_PAGE...
        check_docs.py --sessions SOURCE_DIR DOCUMENT...
 The second form runs the sessions of the documents alone, for the builds that
-CONSOLE_RT_DOCS_BUILD_DIRS names ("dos=DIR ..."), each session of a build
+CONSOLE_RT_DOCS_BUILD_DIRS names ("int21=DIR ..."), each session of a build
 folder build/NAME/ with that folder, and a folder the document makes itself
 (mkdir -p build/NAME) in a scratch folder.
 CONSOLE_RT_DOCS_DIR: a folder holding the documents to check in place of the
@@ -446,7 +446,7 @@ def sessions_only(source, docs):
 
 
 def build_dirs():
-    """CONSOLE_RT_DOCS_BUILD_DIRS="dos=DIR ...": the builds whose sessions run."""
+    """CONSOLE_RT_DOCS_BUILD_DIRS="int21=DIR ...": the builds whose sessions run."""
     return dict(item.split("=", 1) for item in os.environ.get("CONSOLE_RT_DOCS_BUILD_DIRS", "").split())
 
 

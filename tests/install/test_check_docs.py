@@ -47,7 +47,7 @@ STALE = [
     ("docs/dos.md", "    $ printf '3700\\r\\n\\r\\n' > build/dos-run/IN.TXT\n", "", "reads build/dos-run/IN.TXT"),
     ("docs/dos.md", "Runtime error 106 at 0000:OOOO!", "Runtime error 106 at 0000:0F3C!", "quotes a location"),
     # A package group that the command does not name, or that is not there.
-    ("docs/dos.md", "bash tools/ensure-deps.sh dos ", "bash tools/ensure-deps.sh     ", "names the groups []"),
+    ("docs/dos.md", "bash tools/ensure-deps.sh int21 ", "bash tools/ensure-deps.sh       ", "names the groups []"),
     ("docs/cross.md", "ensure-deps.sh tests cross", "ensure-deps.sh tests qemu", "['tests', 'qemu']"),
     # A folder of the tree that the table of folders does not name.
     ("README.md", "| `fuzz/`, `bench/` |", "| fuzz, `bench/` |", "does not name fuzz/"),

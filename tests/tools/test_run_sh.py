@@ -112,7 +112,7 @@ class FreshMachine(unittest.TestCase):
         self.assertEqual(self.installs("build"), BUILD)
         # Each group its own use, with the build's packages; several at once.
         for group, has, lacks in (("tests", ["libgtest-dev", "strace", "clang-format"], ["dosbox", "wine64"]),
-                                  ("dos", ["dosbox", "lld"], ["libgtest-dev", "wine64"]),
+                                  ("int21", ["dosbox", "lld"], ["libgtest-dev", "wine64"]),
                                   ("windows", ["wine64", "g++-mingw-w64-x86-64-posix"], ["dosbox"]),
                                   ("cross", ["qemu-user", "g++-s390x-linux-gnu"], ["wine64"]),
                                   ("bench", ["libbenchmark-dev"], ["dosbox"]),
@@ -122,7 +122,7 @@ class FreshMachine(unittest.TestCase):
                 self.assertTrue(set(BUILD + has) <= set(got), got)
                 self.assertFalse(set(lacks) & set(got), got)
                 self.assertEqual(len(got), len(set(got)), "each package once")
-        got = self.installs("dos", "windows")
+        got = self.installs("int21", "windows")
         self.assertTrue({"dosbox", "wine64"} <= set(got), got)
 
         r = self.run_tool(["bash", "tools/ensure-deps.sh", "nosuch"])
@@ -134,7 +134,7 @@ class FreshMachine(unittest.TestCase):
         with open(os.path.join(SOURCE, "tools", "test.sh")) as f:
             script = f.read()
         named = set(re.search(r"^bash tools/ensure-deps\.sh (.*)$", script, re.M).group(1).split())
-        needs = {"tests"} | {p for p in ("dos", "windows", "web", "deb") if f"--preset {p}" in script}
+        needs = {"tests"} | {p for p in ("int21", "windows", "web", "deb") if f"--preset {p}" in script}
         if "cross-test.sh" in script:
             needs.add("cross")
         self.assertTrue(needs <= named, f"tools/test.sh installs {named}, runs presets of {needs}")
