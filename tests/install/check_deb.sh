@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Checks the Debian package that cpack made in a build of the deb preset
 # (cmake --workflow --preset deb):
+#   - configuring a package for another prefix than /usr, or in a cross
+#     build, is refused;
 #   - its name is console-rt_<version>_<arch>.deb, with the version of
-#     project() and dpkg's architecture; it depends on libc6;
+#     project() (or a snapshot's after it while CHANGELOG.md lists unreleased
+#     changes) and dpkg's architecture; it depends on libc6;
 #   - it holds the programs in usr/bin, the two libraries, the CMake package
 #     and the pkg-config file in usr/lib/<multiarch>, every header under
 #     usr/include/console_rt, the manual pages gzipped in usr/share/man, a
-#     machine-readable copyright file and a changelog of the package's version
-#     in usr/share/doc/console-rt, and nothing else;
+#     machine-readable copyright file, a changelog of the package's version
+#     and CHANGELOG.md gzipped in usr/share/doc/console-rt, and nothing else;
+#   - it is the same bytes from the same source: no source or build path in
+#     it, every file with the source's time, and a build of a copy of the
+#     source elsewhere makes it again;
 #   - lintian finds no error, and no warning but those allowed below;
 #   - dpkg installs it and removes it again, leaving nothing behind, in a
 #     throwaway root whose package database is a copy of this system's:
@@ -46,6 +52,7 @@ declare -A allowed_warnings=(
 source "$src/tests/install/checks.sh"
 
 # --- The changelog's writer ------------------------------------------------------
+writer=$src/cmake/deb/changelog.py
 cat >"$tmp/CHANGELOG.md" <<'END'
 # Changelog
 
@@ -71,6 +78,13 @@ over two lines.
 - The first.
 END
 cat >"$tmp/changelog.want" <<'END'
+pkg (1.1.0+git20270201.133000) unstable; urgency=medium
+
+  * Added:
+    - Not released yet.
+
+ -- A B <a@b.invalid>  Mon, 01 Feb 2027 13:30:00 +0000
+
 pkg (1.1.0) unstable; urgency=medium
 
   * A paragraph over two lines.
@@ -86,12 +100,25 @@ pkg (1.0.0) unstable; urgency=medium
 
  -- A B <a@b.invalid>  Tue, 22 Dec 2026 00:00:00 +0000
 END
-python3 "$src/cmake/deb/changelog.py" "$tmp/CHANGELOG.md" pkg "A B <a@b.invalid>" >"$tmp/changelog.got" &&
-    diff -u "$tmp/changelog.want" "$tmp/changelog.got" >&2 && pass ||
+# 1801488600 is 2027-02-01 13:30:00 UTC, 1801353600 2027-01-31 00:00:00.
+[[ $(python3 "$writer" version "$tmp/CHANGELOG.md" 1.1.0 1801488600) == "1.1.0+git20270201.133000 1801488600" &&
+    $(python3 "$writer" version "$tmp/CHANGELOG.md" 1.1.0 -) == "1.1.0+git20270131.000000 1801353600" ]] &&
+    pass || fail "cmake/deb/changelog.py gives a snapshot the wrong version"
+python3 "$writer" changelog "$tmp/CHANGELOG.md" pkg "A B <a@b.invalid>" 1.1.0+git20270201.133000 1801488600 \
+    >"$tmp/changelog.got" && diff -u "$tmp/changelog.want" "$tmp/changelog.got" >&2 && pass ||
     fail "cmake/deb/changelog.py writes the wrong changelog"
-printf '# Changelog\n\n## [Unreleased]\n- x\n' >"$tmp/CHANGELOG.md"
-python3 "$src/cmake/deb/changelog.py" "$tmp/CHANGELOG.md" pkg "A B <a@b.invalid>" >/dev/null 2>&1 &&
-    fail "cmake/deb/changelog.py writes a changelog without a released version" || pass
+python3 "$writer" changelog "$tmp/CHANGELOG.md" pkg "A B <a@b.invalid>" 1.1.0 1801488600 >/dev/null 2>&1 &&
+    fail "cmake/deb/changelog.py gives unreleased changes a release's version" || pass
+# With nothing under Unreleased, the package is the release.
+sed -i '/^### Added/d; /^- Not released yet/d' "$tmp/CHANGELOG.md"
+sed -n '/^pkg (1.1.0)/,$p' "$tmp/changelog.want" >"$tmp/changelog.release"
+[[ $(python3 "$writer" version "$tmp/CHANGELOG.md" 1.1.0 1801488600) == "1.1.0 1801488600" ]] &&
+    python3 "$writer" changelog "$tmp/CHANGELOG.md" pkg "A B <a@b.invalid>" 1.1.0 1801488600 |
+    cmp -s - "$tmp/changelog.release" && pass ||
+    fail "cmake/deb/changelog.py does not make a release's changelog of a CHANGELOG.md without unreleased changes"
+printf '# Changelog\n\n## [Unreleased]\n' >"$tmp/CHANGELOG.md"
+python3 "$writer" changelog "$tmp/CHANGELOG.md" pkg "A B <a@b.invalid>" 1.0.0 1801488600 >/dev/null 2>&1 &&
+    fail "cmake/deb/changelog.py writes a changelog without a version" || pass
 
 # The programs, as programs/programs.cmake lists them.
 # shellcheck disable=SC2016 # ${names} is CMake's
@@ -100,12 +127,45 @@ printf 'include("%s")\nlist(JOIN CONSOLE_RT_PROGRAMS " " names)\nmessage("${name
 read -r -a programs <<<"$(cmake -P "$tmp/programs.cmake" 2>&1)"
 ((${#programs[@]})) && pass || fail "programs/programs.cmake lists no program"
 
+# --- Refused builds ------------------------------------------------------------
+# A package for another prefix (/usr/local is the local administrator's), or
+# from a cross build (labelled with this machine's architecture, its libraries
+# outside lib/<multiarch>), is refused when the build is configured.
+# refused WHAT MESSAGE CMAKE_ARGS...: configuring the deb build so fails.
+refused() {
+    local what=$1 message=$2
+    shift 2
+    rm -rf "$tmp/refused"
+    if cmake -S "$src" -B "$tmp/refused" -DCONSOLE_RT_TESTS=OFF -DCONSOLE_RT_DEB=ON "$@" >"$tmp/refused.log" 2>&1; then
+        fail "a Debian package $what is not refused"
+    else
+        grep -q "$message" "$tmp/refused.log" && pass ||
+            { cat "$tmp/refused.log" >&2; fail "a Debian package $what fails without saying why"; }
+    fi
+}
+refused "for /usr/local" "needs CMAKE_INSTALL_PREFIX=/usr"
+refused "with Debian's docdir wrong" "needs CMAKE_INSTALL_PREFIX=/usr" -DCMAKE_INSTALL_PREFIX=/usr
+refused "from a cross build" "native build only" -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_INSTALL_DOCDIR=share/doc/console-rt -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64
+
 # --- The package file ----------------------------------------------------------
-version=$(sed -n 's/^project(console_rt VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+# The version is project()'s, or while CHANGELOG.md lists unreleased changes a
+# snapshot's after it, <version>+git<date>.<time> of the last commit (or of
+# SOURCE_DATE_EPOCH, or outside git of the newest release's day), which is
+# also the time of every file in the package.
+release=$(sed -n 's/^project(console_rt VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null)}
+[[ -n $epoch ]] || epoch=$(date -u -d "$(sed -n 's/^## \[[0-9.]*\] - //p' "$src/CHANGELOG.md" | head -1)" +%s)
+version=$release
+awk '/^## / { u = ($0 == "## [Unreleased]"); next } u && NF && !/^### / { found = 1 } END { exit !found }' \
+    "$src/CHANGELOG.md" && version=$release+git$(date -u -d "@$epoch" +%Y%m%d.%H%M%S) snapshot=1
+next_release=${release%.*}.$((${release##*.} + 1))
+dpkg --compare-versions "$version" ge "$release" && dpkg --compare-versions "$version" lt "$next_release" &&
+    pass || fail "version $version does not sort from $release up to $next_release"
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
 deb=$build/console-rt_${version}_$arch.deb
-if [[ -z $version || -z $multiarch || ! -f $deb ]]; then
+if [[ -z $release || -z $multiarch || ! -f $deb ]]; then
     fail "no package $deb (version '$version', multiarch '$multiarch'); run cmake --workflow --preset deb"
     finish "deb check"
 fi
@@ -133,7 +193,7 @@ lib=usr/lib/$multiarch
     echo "$lib/cmake/console_rt/console_rtTargets.cmake"
     echo "usr/share/doc/console-rt/copyright"
     echo "usr/share/doc/console-rt/changelog.gz"
-    echo "usr/share/doc/console-rt/CHANGELOG.md"
+    echo "usr/share/doc/console-rt/CHANGELOG.md.gz"
     for dir in rt real6 real6/detail dos; do
         for h in "$src"/$dir/*.h; do
             [[ -e $h ]] && echo "usr/include/console_rt/$dir/${h##*/}"
@@ -158,10 +218,40 @@ zcat "$tmp/content/usr/share/doc/console-rt/changelog.gz" >"$tmp/changelog"
 [[ $(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>&1) == "$version" &&
     $(dpkg-parsechangelog -l "$tmp/changelog" -S Source 2>&1) == console-rt ]] && pass ||
     fail "changelog.gz: its latest entry is not console-rt $version"
-# Every release of CHANGELOG.md has its entry.
-[[ $(dpkg-parsechangelog -l "$tmp/changelog" --all -S Version | wc -l) == \
-    $(grep -c '^## \[[0-9.]*\] - ' "$src/CHANGELOG.md") ]] && pass ||
-    fail "changelog.gz has not one entry for each release of CHANGELOG.md"
+# Every release of CHANGELOG.md has its entry, and a snapshot one more.
+[[ $(dpkg-parsechangelog -l "$tmp/changelog" --all --format rfc822 | grep -c '^Version: ') == \
+    $(($(grep -c '^## \[[0-9.]*\] - ' "$src/CHANGELOG.md") + ${snapshot:-0})) ]] && pass ||
+    fail "changelog.gz has not one entry for each release of CHANGELOG.md (and the snapshot)"
+zcat "$tmp/content/usr/share/doc/console-rt/CHANGELOG.md.gz" | cmp -s - "$src/CHANGELOG.md" && pass ||
+    fail "CHANGELOG.md.gz is not CHANGELOG.md"
+
+# --- The same package from the same source -----------------------------------
+# Nothing in it names the source or build tree (the programs' build IDs come
+# from their debug information, which the libraries bring), every file has
+# the source's time, and a build of a copy of the source at another place
+# makes the same bytes.
+leaks=$(grep -lF -e "$src" -e "$build" "$tmp/content/$lib"/*.a "${programs[@]/#/$build/programs/}")
+[[ -z $leaks ]] && pass || fail "the debug information of these names the source or build tree: $leaks"
+stamp=$(TZ=UTC date -d "@$epoch" '+%F %T')
+for part in --fsys-tarfile --ctrl-tarfile; do
+    stamps=$(dpkg-deb "$part" "$deb" | TZ=UTC tar -tv --full-time | awk '{ print $4, $5 }' | sort -u)
+    [[ $stamps == "$stamp" ]] && pass || fail "dpkg-deb $part: the files' times are not $stamp: $stamps"
+done
+copy=$tmp/copy
+mkdir "$copy"
+if git -C "$src" rev-parse --show-toplevel >/dev/null 2>&1; then
+    git -C "$src" ls-files -z --cached --others --exclude-standard | (cd "$src" && tar --null -T - -cf -) |
+        tar -C "$copy" -xf -
+else
+    tar -C "$src" --exclude=./build --exclude=./node_modules -cf - . | tar -C "$copy" -xf -
+fi
+if (cd "$copy" && SOURCE_DATE_EPOCH=$epoch cmake --workflow --preset deb) >"$tmp/copy.log" 2>&1; then
+    cmp -s "$deb" "$copy/build/deb/${deb##*/}" && pass ||
+        fail "a build of the same source at $copy makes another package: $(cmp "$deb" "$copy/build/deb/${deb##*/}" 2>&1)"
+else
+    cat "$tmp/copy.log" >&2
+    fail "the deb preset does not build in a copy of the source"
+fi
 
 # --- lintian -------------------------------------------------------------------
 lintian --no-cfg --fail-on none "$deb" >"$tmp/lintian.log" 2>"$tmp/lintian.err"
