@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
-# Builds one program and runs it: tools/run.sh [elapsed|circle|scholarship]
-# (elapsed when no name is given). When a build tool is missing, the build's
-# packages are installed first (tools/ensure-deps.sh build: CMake, Ninja, g++,
-# Python). The build is the preset `run`, the programs alone, in build/run;
+# Builds one program and runs it: tools/run.sh [NAME], NAME one of the
+# programs that programs/programs.cmake lists (the first when none is given).
+# When a build tool is missing, the build's packages are installed first
+# (tools/ensure-deps.sh build: CMake, Ninja, g++, Python). The build is the preset `run`, the programs alone, in build/run;
 # its output goes to build/run/build.log and is shown when the build fails.
 # On a terminal the program runs through tools/cp866-term.py, which shows its
 # code page 866 text on a UTF-8 terminal; CP866_RAW=1 passes the bytes as they are.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+mapfile -t programs < <(bash tools/programs.sh)
 usage() {
-    echo "usage: tools/run.sh [elapsed|circle|scholarship]" >&2
+    local IFS='|'
+    echo "usage: tools/run.sh [${programs[*]}]" >&2
     exit 2
 }
 (($# <= 1)) || usage
-program=${1:-elapsed}
-case $program in
-elapsed | circle | scholarship) ;;
-*) usage ;;
-esac
-cd "$(dirname "$0")/.."
+program=${1:-${programs[0]}}
+listed=
+for p in "${programs[@]}"; do
+    [[ $p == "$program" ]] && listed=1
+done
+[[ -n $listed ]] || usage
 missing=
 for tool in cmake ninja "${CXX:-c++}" python3; do
     command -v "$tool" >/dev/null || missing=1

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the web page, one self-contained file: the page (web/page.html) with
 the terminal (xterm.js, its style sheet and its fit add-on), the host (web/host.js), the page's
-script (web/page.js), the code page and the modules inlined.
+script (web/page.js), the code page and the modules inlined, and a choice of
+each program, in the order given, with the summary of its manual page's NAME
+section (man/NAME.1).
 
     make_page.py OUTPUT NODE_MODULES NAME=MODULE.wasm...
 
@@ -11,6 +13,7 @@ table tools/wasm-addr2line.py reads).
 """
 
 import base64
+import html
 import json
 import os
 import re
@@ -58,6 +61,16 @@ def inline_script(text):
     return re.sub(r"[\x00-\x08\x0b-\x1f\x7f-\x9f]", lambda m: "\\u%04x" % ord(m.group()), text)
 
 
+def option(name):
+    """The page's choice of a program: its name and what its manual page's NAME
+    section says it does."""
+    with open(os.path.join(HERE, "..", "man", name + ".1"), encoding="utf-8") as f:
+        found = re.search(r"^\.SH NAME\n" + re.escape(name) + r" \\- (.+)$", f.read(), re.M)
+    if not found:
+        sys.exit(f"make_page.py: man/{name}.1 has no NAME line '{name} \\- ...'")
+    return f'<option value="{html.escape(name)}">{html.escape(name, False)}: {html.escape(found.group(1), False)}</option>'
+
+
 def main():
     output, node_modules, *modules = sys.argv[1:]
     xterm_dir = os.path.join(node_modules, "@xterm", "xterm")
@@ -85,7 +98,8 @@ def main():
     # The source map comment would send a browser's tools looking for a file.
     xterm, fit = ("\n".join(line for line in text.split("\n") if not line.startswith("//# sourceMappingURL="))
                   for text in (xterm, fit))
-    for mark, text in (("/* XTERM_CSS */", css), ("/* XTERM_JS */", inline_script(xterm)),
+    options = "\n".join(option(name) for name in table)
+    for mark, text in (("<!-- PROGRAM_OPTIONS -->", options), ("/* XTERM_CSS */", css), ("/* XTERM_JS */", inline_script(xterm)),
                        ("/* FIT_JS */", inline_script(fit)),
                        ("/* HOST_JS */", inline_script(host)), ("/* MODULES */", data),
                        ("/* PAGE_JS */", inline_script(script))):

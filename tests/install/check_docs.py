@@ -88,15 +88,21 @@ class Checker:
     def session_command(self, command):
         """The command of a session for this build: build/default/ is the build
         under test, and the programs and addr2line are the ones for its target."""
-        command = re.sub(r"\bbuild/([\w.+-]+)(?=/|\s|'|$)",
-                         lambda m: self.builds[m.group(1)].rstrip("/") if m.group(1) in self.builds else m.group(0),
-                         command)
+        def folder(m):
+            if m.group(1) not in self.builds:
+                return m.group(0)
+            # A path with spaces stays one word, inside a '…' word too.
+            quoted = shlex.quote(self.builds[m.group(1)].rstrip("/"))
+            return f"'{quoted}'" if command.count("'", 0, m.start()) % 2 else quoted
+
+        command = re.sub(r"\bbuild/([\w.+-]+)(?=/|\s|'|$)", folder, command)
         start = r"(^|\|\s*)"
-        bin_dir = os.path.join(self.prefix, "bin")
+        bin_dir = shlex.quote(os.path.join(self.prefix, "bin"))
         command = re.sub(start + r"(elapsed|circle|scholarship)\b", lambda m: f"{m.group(1)}{bin_dir}/{m.group(2)}",
                          command)
         if EMULATOR:
-            command = re.sub(start + r"(?=\S*\b(?:elapsed|circle|scholarship)\b)", r"\1" + EMULATOR + " ", command)
+            command = re.sub(start + r"(?=(?:'[^']*'|[^\s'])*\b(?:elapsed|circle|scholarship)\b)", r"\1" + EMULATOR + " ",
+                             command)
         return re.sub(start + r"addr2line\b", lambda m: m.group(1) + ADDR2LINE, command)
 
     def shell(self, command):

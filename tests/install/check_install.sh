@@ -57,10 +57,10 @@ if ! cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
     exit 1
 fi
 
-programs=()
-for p in elapsed circle scholarship; do
-    [[ -x $build/programs/$p ]] && programs+=("$p")
-done
+# Every program that programs/programs.cmake lists is built, installed and
+# has its page.
+mapfile -t programs < <(bash "$src/tools/programs.sh")
+((${#programs[@]})) && pass || fail "programs/programs.cmake lists no program"
 
 # --- Layout -------------------------------------------------------------------
 pc=$(find "$prefix" -name console_rt.pc -print -quit)
@@ -306,6 +306,7 @@ for p in "${programs[@]}"; do
         quotes scholarship '4,5\r\n'
         leads_to scholarship '4,5\r\n' 'rt_io_check()'
         ;;
+    *) fail "$p: no quotes of its output to check against its page (tests/install/check_install.sh)" ;;
     esac
 done
 

@@ -4,6 +4,7 @@ rendered manual pages, as installed from this build, each changed in one place
 that a reader would trust."""
 
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -13,6 +14,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 
+import check_docs
 from harness.env import BIN_DIR, EMULATOR, SANITIZE, require_program
 
 CHECK_DOCS = os.path.join(HERE, "check_docs.py")
@@ -109,6 +111,27 @@ class StaleDocuments(unittest.TestCase):
                 self.assertNotEqual(rc, 0, out)
                 failures = [line for line in out.splitlines() if line.startswith("FAIL")]
                 self.assertTrue(any(named in line for line in failures), out)
+
+
+class PathsWithSpaces(unittest.TestCase):
+    def test_a_session_command_keeps_each_path_one_word(self):
+        # The build, another build's folder and the prefix each hold a space
+        # (a clone in such a folder): the shell must see each as it is.
+        with tempfile.TemporaryDirectory(prefix="check docs ") as tmp:
+            build, run, prefix = (os.path.join(tmp, name) for name in ("the build", "dos run", "the prefix"))
+            c = check_docs.Checker(SOURCE, build, prefix, builds={"dos-run": run})
+            shutil.rmtree(c.scratch)
+            for command, want in [
+                ("printf '%s\\n' build/default/programs/elapsed", build + "/programs/elapsed"),
+                ("printf '%s\\n' 'mount c build/dos-run'", "mount c " + run),
+                ("printf '%s\\n' build/default", build),
+                ("printf '%s\\n' build/other/x", "build/other/x"),  # no build of this check
+            ]:
+                with self.subTest(command):
+                    self.assertEqual(want, c.shell(c.session_command(command)).strip())
+            # A program of the session is the installed one (behind the emulator, if any).
+            self.assertEqual(os.path.join(prefix, "bin", "circle"),
+                             shlex.split(c.session_command("circle < in"))[-3])
 
 
 if __name__ == "__main__":

@@ -13,10 +13,12 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 
+from cases import dialogue
 from harness.env import SANITIZE
 
 BUILD = ["cmake", "ninja-build", "g++", "python3"]
-USAGE = b"usage: tools/run.sh [elapsed|circle|scholarship]\n"
+# Every program that programs/programs.cmake lists, and no other.
+USAGE = b"usage: tools/run.sh [%s]\n" % "|".join(name for name, _ in dialogue.programs()).encode()
 
 # dpkg-query -W -f=... PACKAGE: installed when the package is listed in $STATE/installed.
 DPKG_QUERY = """#!/bin/sh

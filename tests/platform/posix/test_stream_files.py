@@ -10,10 +10,11 @@ import subprocess
 import tempfile
 import unittest
 
+from cases import circle, dialogue, elapsed, scholarship
 from harness.env import BIN_DIR, EMULATOR, TIMEOUT, require_native, require_program
 from harness.spawn import child_setup
 from harness.terminal import Terminal
-from harness.texts import CRLF, cp866
+from harness.texts import CRLF
 from harness.waits import wait_blocked_in_read
 
 APPENDED, WRITTEN = b"APPENDED\r\n", b"WRITTEN\r\n"
@@ -345,14 +346,12 @@ class TwoProgramsOnOneInput(unittest.TestCase):
     """{ prog; prog; } < f: each run takes what it consumed and leaves the rest
     to the next one, on one open file."""
 
-    RUNS = {
-        "elapsed": [(b"3700\r\n\r\n", "Прошло 1 часов и 61 минут"),
-                    (b"7200\r\n\r\n", "Прошло 2 часов и 120 минут")],
-        "circle": [(b"3\r\n4\r\n5\r\n0\r\n\r\n", "Точки лежат на одной окружности"),
-                   (b"1\r\n1\r\n1\r\n2\r\n\r\n", "Точки не лежат на одной окружности")],
-        "scholarship": [(b"4.5\r\n\r\n", "Стипендия студента - повышенная!"),
-                        (b"4.2\r\n\r\n", "Стипендия студента - обыкновенная")],
-    }
+    # program -> two runs: what is typed, the answer written
+    RUNS = dialogue.by_program({
+        "elapsed": [(b"3700\r\n\r\n", elapsed.answer(1, 61)), (b"7200\r\n\r\n", elapsed.answer(2, 120))],
+        "circle": [(circle.lines(3, 4, 5, 0), circle.SAME), (circle.lines(1, 1, 1, 2), circle.NOT_SAME)],
+        "scholarship": [(b"4.5\r\n\r\n", scholarship.HIGH), (b"4.2\r\n\r\n", scholarship.ORDINARY)],
+    }, "TwoProgramsOnOneInput.RUNS")
 
     def test_the_second_run_starts_where_the_first_stopped(self):
         padding = b"\r\n" * 20000  # beyond the layer's own read-ahead
@@ -368,7 +367,7 @@ class TwoProgramsOnOneInput(unittest.TestCase):
                                                timeout=TIMEOUT).stdout for _ in runs]
                         offset = os.lseek(f.fileno(), 0, os.SEEK_CUR)
                     for (_, said), out in zip(runs, outs):
-                        self.assertTrue(out.endswith(CRLF + cp866(said) + CRLF), out)
+                        self.assertTrue(out.endswith(CRLF + said), out)
                     self.assertEqual(offset, len(data))
 
 

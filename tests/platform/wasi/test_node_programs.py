@@ -15,6 +15,7 @@ llvm-addr2line (see web/CMakeLists.txt).
 """
 
 import fcntl
+import importlib
 import os
 import signal
 import struct
@@ -25,10 +26,7 @@ import termios
 import time
 import unittest
 
-# The programs' own tests (tests/programs, on PYTHONPATH), run here on the modules.
-import test_circle
-import test_elapsed
-import test_scholarship
+from cases import dialogue
 from cases.all_programs import PROGRAMS
 from harness import env, waits
 from harness.reports import parse_report, source_line
@@ -36,7 +34,9 @@ from harness.spawn import child_setup, run
 
 BIN = os.path.abspath(os.environ.get("CONSOLE_RT_BIN", "") or "/nonexistent")
 HOST_BIN = os.path.abspath(os.environ.get("CONSOLE_RT_HOST_BIN", "") or "/nonexistent")
-MODULES = {"elapsed": test_elapsed, "circle": test_circle, "scholarship": test_scholarship}
+# The programs' own tests (tests/programs/test_NAME.py, on PYTHONPATH), run
+# here on the modules.
+MODULES = {name: importlib.import_module("test_" + name) for name, _ in dialogue.programs()}
 
 # What does not apply here: what strace injects or ldd and valgrind look at
 # (those tests skip themselves under an emulator), the POSIX stream faults.

@@ -21,7 +21,22 @@ const { chromium } = require('../../../node_modules/playwright-core');
 
 const build = path.resolve(process.argv[2] || 'build/web');
 const page_url = pathToFileURL(path.join(build, 'console_rt.html')).href;
-const wasmRun = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', '..', 'tools', 'wasm-run.mjs');
+const source = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', '..');
+const wasmRun = path.join(source, 'tools', 'wasm-run.mjs');
+
+// The programs as programs/programs.cmake lists them, each with its dialogue
+// table (programs/NAME/dialogue.json).
+const PROGRAMS = execFileSync('bash', [path.join(source, 'tools', 'programs.sh')], { encoding: 'utf8' }).split('\n')
+  .filter((name) => name !== '');
+const TABLES = Object.fromEntries(PROGRAMS.map((name) =>
+  [name, JSON.parse(fs.readFileSync(path.join(source, 'programs', name, 'dialogue.json'), 'utf8'))]));
+// The texts of a program's write statement, as the screen shows them: the
+// numbers written in, no line end.
+function texts(program, statement, ...numbers) {
+  const found = TABLES[program].statements.find((s) => s.name === statement);
+  assert.ok(found && found.write, `${program} has no write statement ${statement}`);
+  return found.write.map((t) => t.replace(/\{integer\}/g, () => String(numbers.shift())).replace(/\r\n$/, ''));
+}
 
 function findChromium() {
   for (const name of ['chromium', 'chromium-browser']) {
@@ -117,12 +132,18 @@ function assertDialogue(screen, expected) {
   assert.ok(first >= 0 && last > first, `the screen lacks ${JSON.stringify([written[0], written[written.length - 1]])}:\n${screen}`);
 }
 
-// program -> the lines typed, one dialogue that runs to its end
-const DIALOGUES = {
-  elapsed: ['3700', ''],
-  circle: ['3', '4', '5', '0', ''],
-  scholarship: ['4.5', ''],
-};
+// program -> the lines typed, one dialogue that runs to its end: the first
+// input of its table whose run ends with 0
+const DIALOGUES = Object.fromEntries(PROGRAMS.map((name) => {
+  const input = TABLES[name].inputs.find((i) => !i.code && i.lines.length);
+  assert.ok(input, `programs/${name}/dialogue.json: no input that runs to the end`);
+  return [name, input.lines];
+}));
+
+await check('the page offers every program', async (page) => {
+  await page.goto(page_url);
+  assert.deepEqual(await page.$$eval('#program option', (options) => options.map((o) => o.value)), PROGRAMS);
+});
 
 const firstPrompt = [];
 for (const [program, typed] of Object.entries(DIALOGUES)) {
@@ -142,7 +163,7 @@ for (const [program, typed] of Object.entries(DIALOGUES)) {
 await check('elapsed: the answer in Russian', async (page) => {
   await open(page, 'elapsed');
   await typeLine(page, '3700');
-  await waitScreen(page, 'Прошло 1 часов и 61 минут');
+  await waitScreen(page, texts('elapsed', 'answer', 1, 61)[0]);
   await page.keyboard.press('Enter');
   assert.equal((await waitEnd(page)).code, '0');
 });
@@ -170,7 +191,7 @@ for (const [width, typed, back] of [[800, '37x', 1], [800, '37' + '9'.repeat(100
     const screen = (await screenText(page)).replace(/ +$/gm, '').trimEnd(); // the erase leaves blanks
     assert.ok(screen.endsWith('k=3700') && !/[9x]/.test(screen), screen);
     await page.keyboard.press('Enter');
-    await waitScreen(page, 'Прошло 1 часов и 61 минут');
+    await waitScreen(page, texts('elapsed', 'answer', 1, 61)[0]);
   });
 }
 
@@ -203,14 +224,15 @@ function runCode(program, input) {
 
 await check('a pasted line, then run again', async (page) => {
   await open(page, 'scholarship');
+  const [answer] = texts('scholarship', 'answer').slice(2);
   await paste(page, '3\n');
-  await waitScreen(page, 'Стипендия студента');
+  await waitScreen(page, answer);
   await page.keyboard.press('Enter');
   assert.equal((await waitEnd(page)).code, '0');
   await page.click('#run');
   await page.waitForFunction(() => document.body.dataset.state === 'running');
-  await waitScreen(page, 'S=');
-  assert.ok(!(await screenText(page)).includes('Стипендия'), 'the second run starts on a clean screen');
+  await waitScreen(page, texts('scholarship', 'prompt')[0]);
+  assert.ok(!(await screenText(page)).includes(answer), 'the second run starts on a clean screen');
   await page.click('#screen');
   await typeLine(page, 'x');
   assert.equal((await waitEnd(page)).code, '106');

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the Windows zip with cpack and checks what a user gets from it: the
-# three programs, needing no DLL but the system's, the library and its
+# programs, needing no DLL but the system's, the library and its
 # platform layer, the headers and the README, in Windows' own terms and with
 # CRLF line ends, in place of the Linux manual pages; and that the example program
 # builds from the zip alone (its headers and libraries, MinGW-w64) and runs
@@ -28,9 +28,11 @@ zip=$(find "$tmp/out" -maxdepth 1 -name '*.zip' -print -quit)
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$tmp/unzipped"
 root=$(find "$tmp/unzipped" -mindepth 1 -maxdepth 1 -type d -print -quit)
 
-for f in bin/elapsed.exe bin/circle.exe bin/scholarship.exe lib/libconsole_rt.a \
-         lib/libconsole_rt_dos.a include/console_rt/rt/frame.h include/console_rt/dos/dos.h \
-         include/console_rt/real6/real6.h README.txt; do
+mapfile -t programs < <(bash "$src/tools/programs.sh")
+((${#programs[@]})) || fail "programs/programs.cmake lists no program"
+exes=("${programs[@]/%/.exe}")
+for f in "${exes[@]/#/bin/}" lib/libconsole_rt.a lib/libconsole_rt_dos.a include/console_rt/rt/frame.h \
+         include/console_rt/dos/dos.h include/console_rt/real6/real6.h README.txt; do
     [[ -f $root/$f ]] || fail "$f is not in the zip"
 done
 
@@ -58,7 +60,7 @@ else
     cat "$tmp/build.log" >&2
     fail "the example does not build from the zip"
 fi
-for p in elapsed circle scholarship; do
+for p in "${programs[@]}"; do
     cmp -s "$root/bin/$p.exe" "$build/programs/$p.exe" || fail "bin/$p.exe is not the built one"
     # Linked statically: the system's own DLLs and nothing else.
     dlls=$(x86_64-w64-mingw32-objdump -p "$root/bin/$p.exe" | sed -n 's/^\s*DLL Name: //p' | sort | tr '\n' ' ')

@@ -13,9 +13,14 @@ import termios
 import time
 import unittest
 
-from cases.elapsed import PROMPT, dialogue
+from cases.elapsed import PROMPT, answer, dialogue
 from harness.env import TIMEOUT, Timeout, require_program
 from harness.terminal import Terminal
+
+# elapsed's prompt and answer for 3700 as the console shows them: code page
+# 866 read as its characters.
+SHOWN_PROMPT = PROMPT.decode("cp866")
+SHOWN_ANSWER = answer(1, 61).decode("cp866")
 
 ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
 FORWARD = re.compile(rb"\x1b\[K\x1b\[(\d*)C")  # how Wine's console draws blanks at a line's end
@@ -69,20 +74,19 @@ class OnWinesConsole(unittest.TestCase):
 
     def test_session(self):
         with Console([self.binary]) as c:
-            c.wait_for("Введите число секунд k=")
+            c.wait_for(SHOWN_PROMPT)
             c.type(b"3700\r")
-            c.wait_for("Прошло 1 часов и 61 минут\r\n")
+            c.wait_for(SHOWN_ANSWER)
             c.type(b"\r")
             self.assertEqual(0, c.finish())
-            self.assertEqual("Введите число секунд k=3700\r\n\r\nПрошло 1 часов и 61 минут\r\n\r\n", c.text())
+            self.assertEqual(SHOWN_PROMPT + "3700\r\n\r\n" + SHOWN_ANSWER + "\r\n", c.text())
 
     def test_break(self):
         # standard output, what is typed before the break, what the screen
         # shows of it, what the output file holds after the break
-        answer = "Прошло 1 часов и 61 минут\r\n"
         cases = [
             ("tty", b"", "", None),
-            ("tty", b"3700\r", answer, None),
+            ("tty", b"3700\r", SHOWN_ANSWER, None),
             ("file", b"", "", PROMPT),
             ("file", b"3700\r", "3700\r\n", dialogue(1, 61)),
         ]
@@ -124,9 +128,9 @@ class OnWinesConsole(unittest.TestCase):
         child = os.path.join(windows, "pages_child.exe")
         con = os.path.join(windows, "con_write.exe")
         cases = [
-            (self.binary, b"3700\r\n\r\n", 0, "Прошло 1 часов и 61 минут", None),
-            (self.binary, b"3700\r\n\r\n", 0, "Прошло 1 часов и 61 минут", "write-only"),
-            (self.binary, b"abc\r\n", 106, "Введите число секунд k=Runtime error 106 at ", None),
+            (self.binary, b"3700\r\n\r\n", 0, SHOWN_ANSWER, None),
+            (self.binary, b"3700\r\n\r\n", 0, SHOWN_ANSWER, "write-only"),
+            (self.binary, b"abc\r\n", 106, SHOWN_PROMPT + "Runtime error 106 at ", None),
             (divide, b"1 0\r\n", 200, "Runtime error 200 at ", None),
             (child, b"return\r\n", 0, "ready", None),  # a return from main
             (child, b"exit\r\n", 3, "ready", None),  # exit()

@@ -8,20 +8,19 @@ The environment names the build, the Wine starter and the binaries' suffix
 (see harness.env).
 """
 
+import importlib
 import os
 import sys
 import unittest
 
-# The programs' own tests (tests/programs, on PYTHONPATH), run here under Wine.
-import test_circle
-import test_elapsed
-import test_scholarship
-from cases import circle, elapsed, scholarship
+from cases import circle, dialogue, elapsed, scholarship
 from harness import waits
 from harness.assertions import ProgramTest
 from harness.reports import report_line
 
-MODULES = {"elapsed": test_elapsed, "circle": test_circle, "scholarship": test_scholarship}
+# The programs' own tests (tests/programs/test_NAME.py, on PYTHONPATH), run
+# here under Wine.
+MODULES = {name: importlib.import_module("test_" + name) for name, _ in dialogue.programs()}
 
 # What does not apply here: the streams' POSIX faults (errno numbers, file
 # size limits), whose Windows forms FaultCodes covers. (The tests that need
@@ -46,11 +45,11 @@ waits.blocked_in = blocked_in_any_thread
 
 # program -> (input that runs to the end, input with a malformed first
 # number, what is written before the first read)
-RUNS = {
+RUNS = dialogue.by_program({
     "elapsed": (b"3700\r\n\r\n", b"abc\r\n", elapsed.PROMPT),
     "circle": (circle.lines(3, 4, 5, 0), circle.lines("abc", 4, 5, 0), circle.FIRST + b"x1="),
     "scholarship": (b"4.5\r\n\r\n", b"abc\r\n", scholarship.PROMPT),
-}
+}, "test_wine_programs.py RUNS")
 
 
 class FaultCodes(ProgramTest):

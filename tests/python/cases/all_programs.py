@@ -19,16 +19,17 @@ def circle_inputs():
         yield circle.lines(*points)
 
 
-DOS_NAME = dict(dialogue.programs())
+# program -> input bytes of every case
+INPUTS = dialogue.by_program({
+    "elapsed": [typed(t) for t, _, _ in elapsed.ANSWERS] + [typed(t) for t in elapsed.MALFORMED]
+               + [b"", b"\x1a", b"3700", b"3700\r7200\r", b"  \r\n\r\n 3700\r\n\r\n", b"0" * 32 + b"5\r\n"],
+    "circle": list(circle_inputs()),
+    "scholarship": [typed(t) for t, _ in scholarship.ANSWERS] + [typed(t) for t in scholarship.MALFORMED],
+}, "cases/all_programs.py INPUTS")
 
 # DOS name -> (host binary below CONSOLE_RT_BIN, input bytes of every case)
 PROGRAMS = {
-    DOS_NAME["elapsed"]: ("programs/elapsed",
-                [typed(t) for t, _, _ in elapsed.ANSWERS] + [typed(t) for t in elapsed.MALFORMED]
-                + [b"", b"\x1a", b"3700", b"3700\r7200\r", b"  \r\n\r\n 3700\r\n\r\n", b"0" * 32 + b"5\r\n"]),
-    DOS_NAME["circle"]: ("programs/circle", list(circle_inputs())),
-    DOS_NAME["scholarship"]: ("programs/scholarship",
-                [typed(t) for t, _ in scholarship.ANSWERS] + [typed(t) for t in scholarship.MALFORMED]),
+    **{dos_name: ("programs/" + name, INPUTS[name]) for name, dos_name in dialogue.programs()},
     "DIVERR": ("tests/divide_error", [b"0\r\n", b"7\r\n", b"-3\r\n"]),
     "R6CHECK": ("tests/real6_checked", [b"%d\r\n" % n for n in range(9)]),
     "TWOCHK": ("tests/two_checks", [b"1\r\n", b"2\r\n"]),

@@ -34,25 +34,55 @@ def path_of(program):
     return os.path.join(ROOT, "programs", program, "dialogue.json")
 
 
+# The keys of each level of a table: a key outside these is a fault of the
+# table (a misspelt "binaries" would drop an input from the real binaries).
+TABLE_KEYS = {"statements", "other checks", "inputs"}
+STATEMENT_KEYS = {"name", "write", "read", "branches"}
+CHECK_KEYS = {"name", "before", "code"}
+INPUT_KEYS = {"name", "lines", "code", "fails at", "answer", "binaries"}
+
+
+def _keys(path, what, record, known, required=("name",)):
+    if not isinstance(record, dict):
+        raise ValueError(f"{path}: {what} is not an object")
+    unknown = sorted(set(record) - known)
+    missing = [k for k in required if k not in record]
+    if unknown or missing:
+        raise ValueError(f"{path}: {what}: " + "; ".join(
+            ([f"unknown keys {unknown} (known: {sorted(known)})"] if unknown else [])
+            + ([f"no {missing}"] if missing else [])))
+
+
 def load(path):
-    """The table at path, checked: every name a statement or check refers to
-    exists, every read is of a known kind."""
+    """The table at path, checked: no key outside the documented ones at any
+    level, every name a statement or check refers to exists, every read is of
+    a known kind, every answer is a text of each branching statement."""
     with open(path, encoding="utf-8") as f:
         table = json.load(f)
+    _keys(path, "the table", table, TABLE_KEYS, ("statements", "inputs"))
     statements = table["statements"]
     checks = table.setdefault("other checks", [])
     if not statements or not table["inputs"]:
         raise ValueError(f"{path}: no statements or no inputs: a test on it would pass on nothing")
-    names = [s["name"] for s in statements]
     for s in statements:
+        _keys(path, f"statement {s.get('name')!r}", s, STATEMENT_KEYS)
         if ("write" in s) == ("read" in s):
             raise ValueError(f"{path}: {s['name']}: a statement writes or reads")
-        if "read" in s and s["read"] not in READS:
-            raise ValueError(f"{path}: {s['name']}: reads one of {READS}")
+        if "read" in s and (s["read"] not in READS or "branches" in s):
+            raise ValueError(f"{path}: {s['name']}: reads one of {READS}, and does not branch")
+        if "write" in s and not s["write"]:
+            raise ValueError(f"{path}: {s['name']}: writes no text")
+    names = [s["name"] for s in statements]
+    # An input's answer picks a text of every branching statement.
+    answers = min((len(s["write"]) for s in statements if s.get("branches")), default=1)
     for c in checks:
+        _keys(path, f"other check {c.get('name')!r}", c, CHECK_KEYS, ("name", "before", "code"))
+        if c["before"] not in names:
+            raise ValueError(f"{path}: other check {c['name']}: before {c['before']!r}, which is no statement")
         c["before"] = names.index(c["before"])
     check_names = [c["name"] for c in checks]
     for i in table["inputs"]:
+        _keys(path, f"input {i.get('name')!r}", i, INPUT_KEYS, ("name", "lines"))
         i.setdefault("code", 0)
         i.setdefault("answer", 0)
         i.setdefault("binaries", False)
@@ -62,6 +92,9 @@ def load(path):
         if (i["code"] == 0) != (site is None) or (site is not None and i["statement"] == i["check"]):
             raise ValueError(f"{path}: input {i['name']}: a code other than 0 fails at a "
                              "statement or an other check")
+        if not isinstance(i["answer"], int) or not 0 <= i["answer"] < answers:
+            raise ValueError(f"{path}: input {i['name']}: answer {i['answer']!r}, but a branching "
+                             f"statement writes {answers} texts")
     return table
 
 
@@ -74,6 +107,16 @@ def programs():
     with open(os.path.join(ROOT, "programs", "programs.cmake"), encoding="utf-8") as f:
         entries = re.search(r"^set\(CONSOLE_RT_PROGRAM_ENTRIES ([^)]*)\)", f.read(), re.M).group(1)
     return [tuple(entry.split(":")) for entry in entries.split()]
+
+
+def by_program(table, what):
+    """A table with an entry per program, checked: one for each program that
+    programs/programs.cmake lists and none for another, so that a program
+    added to the list is not left out of a test without a word."""
+    listed = [name for name, _ in programs()]
+    if sorted(table) != sorted(listed):
+        raise LookupError(f"{what}: entries for {sorted(table)}, but programs/programs.cmake lists {listed}")
+    return table
 
 
 def texts(table, statement):
