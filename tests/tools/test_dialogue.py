@@ -63,7 +63,7 @@ class Tables(unittest.TestCase):
     def test_every_listed_program_has_its_entry(self):
         listed = {name: None for name, _ in dialogue.programs()}
         self.assertIs(listed, dialogue.by_program(listed, "all"))
-        for table in ({**listed, "fourth": None}, dict(list(listed.items())[1:])):
+        for table in ({**listed, "no such program": None}, dict(list(listed.items())[1:])):
             with self.subTest(sorted(table)), self.assertRaises(LookupError):
                 dialogue.by_program(table, "a table of the programs' cases")
 
