@@ -7,9 +7,15 @@
 // returns a DOS error number, 0 for success; counts come back through
 // reference arguments. dos/README.md says how a layer is laid out.
 //
-// Start: dos_init is the layer's one start. rt_start calls it before any
-// other service; a program that uses the services without rt_start calls it
-// itself, first. A second call does nothing.
+// Start: dos_init is the layer's one start, and only a first call does
+// anything. rt_start calls it before any other service, and every service
+// that needs the start (dos_set_vectors in every layer, and what else the
+// layer needs it for) calls it itself, so that a program that calls the
+// services directly, without rt_start, need not. What the process had that
+// the vectors change (POSIX: the signal actions and mask; DOS: the interrupt
+// vectors) is saved at the first dos_set_vectors, not at dos_init, and put
+// back when the vectors are emptied: a program's own changes made before its
+// first dos_set_vectors are what it gets back.
 //
 // Handles: 0 to 2 are standard input, output and error; 3 and 4 are kept for
 // the system's other standard handles and are never handed out; a handle that
@@ -79,7 +85,7 @@ enum : uint8_t { dos_access_read = 0, dos_access_write = 1, dos_access_read_writ
 enum : uint8_t { dos_seek_set = 0, dos_seek_cur = 1, dos_seek_end = 2 };
 
 // The layer's start (see above): whatever it must set up before the first
-// request, once.
+// request, once; a second call does nothing.
 void dos_init();
 
 // 3Fh: read up to n bytes; got = 0 means end of data. On a terminal a typed
@@ -126,7 +132,10 @@ void dos_direct_out(uint8_t ch);
 
 // 4Ch: end the process. Every way out of a run ends here; nothing of the
 // layer's that would outlive the process stays behind (DOS's interrupt
-// vectors, a console's code pages).
+// vectors, a console's code pages). Over POSIX and WASI what the program's
+// own C stdio still buffers is written first, after the run-time's output;
+// not after a break, SIGTERM or SIGHUP (the break vector was called and did
+// not return): the run ended because it waited, perhaps on that very output.
 [[noreturn]] void dos_exit(uint8_t code);
 
 // The four event vectors (35h reads them, 25h sets them). An empty entry is the

@@ -37,9 +37,10 @@ inline uint16_t error_of_errno(int e) {
     }
 }
 
-// What a failed read or write's errno value means; `number` is the DOS error
-// number of a plain failure.
-inline Failure failure_of_errno(int e, uint16_t number) {
+// What a failed read's (`writing` false) or write's errno value means;
+// `number` is the DOS error number of a plain failure. EPIPE is a reader
+// gone only for a write: a read that fails with it is a plain failure.
+inline Failure failure_of_errno(int e, uint16_t number, bool writing) {
     switch (e) {
     case EIO:
         return {Failure::io_fault, 0};
@@ -48,7 +49,8 @@ inline Failure failure_of_errno(int e, uint16_t number) {
     case EDQUOT:
         return {Failure::disk_full, 0};
     case EPIPE:
-        return {Failure::pipe_closed, 0};
+        if (writing) return {Failure::pipe_closed, 0};
+        return {Failure::code, number};
     default:
         return {Failure::code, number};
     }

@@ -5,7 +5,7 @@
 // Each vector gets a small entry in assembly that sets up the C side: the
 // segment registers, a clear direction flag and a stack pointer with a zero
 // upper half. The system's own handlers are read once (35h) at the start
-// (dos_init) and put back (25h) when a vector is emptied, and at every
+// (dos_init, which dos_set_vectors calls) and put back (25h) when a vector is emptied, and at every
 // exit.
 // INT 23h is the first of ours to be set and the last to be given back, so
 // that while any other vector holds our entry a break reaches our handler,
@@ -162,6 +162,7 @@ void dos_int21::save_vectors() {
 }
 
 void dos_set_vectors(const DosVectors& v) {
+    dos_init(); // the system's handlers first, to put back
     vectors = v;
     const bool wanted[4] = {v.divide_error != nullptr, v.break_key != nullptr,
                             v.critical_error != nullptr, v.overlay_trap != nullptr};

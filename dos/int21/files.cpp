@@ -5,10 +5,39 @@ using namespace dos_int21;
 
 namespace {
 
+uint16_t close_handle(DosHandle h) {
+    Regs r{0x3E00, h, 0, 0};
+    return request(r);
+}
+
+// DOS gives the lowest free handle, which is 3 or 4 once the program has
+// closed AUX or PRN: such a handle is duplicated (45h), which gives one
+// higher while the low one is still open, and the low one closed. Each
+// duplicate that is still below dos_first_file_handle is kept open until one
+// is not, so that the next duplicate lands higher.
+uint16_t move_up(DosHandle& h) {
+    DosHandle low[dos_first_file_handle];
+    unsigned kept = 0;
+    uint16_t e = 0;
+    while (h < dos_first_file_handle) {
+        Regs r{0x4500, h, 0, 0};
+        e = request(r);
+        low[kept++] = h;
+        if (e != 0) break;
+        h = r.ax;
+    }
+    for (unsigned i = 0; i < kept; ++i)
+        close_handle(low[i]);
+    return e;
+}
+
 uint16_t handle_request(uint16_t ax, uint16_t cx, const char* name, DosHandle& h) {
     Regs r{ax, 0, cx, offset_of(name)};
     uint16_t e = request(r);
-    if (e == 0) h = r.ax;
+    if (e != 0) return e;
+    DosHandle got = r.ax;
+    e = move_up(got);
+    if (e == 0) h = got;
     return e;
 }
 
@@ -23,8 +52,7 @@ uint16_t dos_create(const char* name, DosHandle& h) {
 }
 
 uint16_t dos_close(DosHandle h) {
-    Regs r{0x3E00, h, 0, 0};
-    return request(r);
+    return close_handle(h);
 }
 
 namespace {

@@ -27,7 +27,7 @@ constexpr int break_signals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int break_signal_count = 3;
 constexpr int write_signals[] = {SIGPIPE, SIGXFSZ};
 
-// What the process had at the layer's start.
+// What the process had when the vectors were first set.
 struct SavedSignals {
     struct sigaction break_actions[break_signal_count], sigfpe;
     sigset_t mask;
@@ -220,8 +220,13 @@ int open_waiting(const char* name, int flags) {
 
 namespace {
 
-// What the signals were at the start, to be put back.
+// What the signals and the mask were before the vectors were first set, to
+// be put back when they are emptied: saved then, not at the start, so that a
+// program's own changes in between are what it gets back.
 void save_process_state() {
+    static bool saved = false;
+    if (saved) return;
+    saved = true;
     for (int i = 0; i < break_signal_count; ++i)
         sigaction(break_signals[i], nullptr, &original.break_actions[i]);
     sigaction(SIGFPE, nullptr, &original.sigfpe);
@@ -300,7 +305,6 @@ void disarm_breaks() {
 } // namespace
 
 void start_events() {
-    save_process_state();
     handle_write_signals();
 }
 
@@ -309,6 +313,8 @@ void start_events() {
 using namespace dos_posix;
 
 void dos_set_vectors(const DosVectors& v) {
+    dos_init();
+    save_process_state();
     vectors = v;
     set_divide_trap(v.divide_error != nullptr);
     if (v.break_key)

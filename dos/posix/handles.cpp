@@ -93,7 +93,7 @@ uint16_t read_ahead(uint8_t* buf, uint16_t n, uint16_t& got) {
         ssize_t r;
         while ((r = read(0, ahead.data, sizeof ahead.data)) < 0 && errno == EINTR) {
         }
-        if (r < 0) return read_failure(failure_of(errno));
+        if (r < 0) return read_failure(failure_of(errno, false));
         ahead.pos = 0;
         ahead.end = static_cast<uint32_t>(r);
     }
@@ -225,7 +225,7 @@ uint16_t write_all(DosHandle h, int fd, const uint8_t* buf, uint16_t n, uint16_t
             continue;
         }
         // Nothing taken: no room.
-        return write_failure(failure_of(r < 0 ? errno : ENOSPC), !is_stream_like(h));
+        return write_failure(failure_of(r < 0 ? errno : ENOSPC, true), !is_stream_like(h));
     }
     return 0;
 }
@@ -310,7 +310,7 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
             if (!breaks_armed()) wait_for(h, POLLIN); // else the wait comes round again
             continue;
         }
-        return read_failure(failure_of(errno));
+        return read_failure(failure_of(errno, false));
     }
     if (tty && got == 0) *term.at_end = true;
     if (tty && got > 0 && buf[got - 1] == '\n') {
@@ -324,6 +324,7 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
 }
 
 uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& written) {
+    dos_init(); // a reader gone fails the write, never ends the process
     written = 0;
     use_handle(h); // the write lands where the caller is
     if (n == 0) return write_nothing(h);
@@ -348,6 +349,7 @@ uint16_t dos_is_device(DosHandle h, bool& device) {
 }
 
 void dos_direct_out(uint8_t ch) {
+    dos_init();
     // Once a SIGTERM or SIGHUP has come the run is ending: a byte that a pipe
     // or terminal cannot take at once is dropped rather than waited for.
     if (ending_signal != 0 && kind_of(1) != kind_file) {

@@ -36,10 +36,10 @@ using namespace dos_common;
 // errors.cpp: errno values as DOS error numbers, and what a failed read or
 // write means (read_failure, write_failure).
 uint16_t error_of(int e);
-Failure failure_of(int e);
+Failure failure_of(int e, bool writing); // a failed read's (false) or write's
 
 // events.cpp: the vectors, breaks and the signals that end the run.
-void start_events(); // at the start: what the signals were, the write signals handled
+void start_events();                        // at the start: the write signals handled
 extern volatile sig_atomic_t ending_signal; // SIGTERM or SIGHUP received, else 0
 bool run_broken(); // the break vector has been called for a break or ending signal
 void take_break(); // a recorded break or ending signal, if any

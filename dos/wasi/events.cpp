@@ -5,9 +5,20 @@ namespace dos_wasi {
 
 using dos_common::vectors;
 
+namespace {
+bool broken = false; // the break vector has been called for a break
+} // namespace
+
+bool run_broken() {
+    return broken;
+}
+
 // Returns only when the break vector returns (or there is nothing to take).
 void take_break() {
-    if (breaks_armed() && dos_wasi_take_break() != 0) vectors.break_key();
+    if (!breaks_armed() || dos_wasi_take_break() == 0) return;
+    broken = true;
+    vectors.break_key();
+    broken = false; // the vector chose to carry on
 }
 
 } // namespace dos_wasi

@@ -116,7 +116,7 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
         }
         // The host ends a waiting read with EINTR when the break key comes.
         if (e == __WASI_ERRNO_INTR) continue;
-        return read_failure(failure_of(e));
+        return read_failure(failure_of(e, false));
     }
     if (waits) take_break(); // a break typed with the line
     if (!tty) return 0;
@@ -152,7 +152,7 @@ uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& writte
             continue;
         }
         if (e == 0) e = __WASI_ERRNO_NOSPC; // nothing taken: no room
-        return write_failure(failure_of(e), !is_stream_like(h));
+        return write_failure(failure_of(e, true), !is_stream_like(h));
     }
     // A break typed during a complete write is taken after it.
     if (kind_of(h) != kind_file) take_break();

@@ -35,10 +35,11 @@ using namespace dos_common;
 // errors.cpp: WASI errno values as DOS error numbers, and what a failed read
 // or write means (wasi-libc's errno values are WASI's).
 uint16_t error_of(int e);
-Failure failure_of(int e);
+Failure failure_of(int e, bool writing); // a failed read's (false) or write's
 
 // events.cpp: the break key.
 void take_break(); // a break the host has seen, if any
+bool run_broken(); // the break vector has been called and has not returned
 
 // handles.cpp: what a handle is, asked once for the standard handles.
 enum Kind : int8_t { kind_unknown = 0, kind_file, kind_terminal, kind_device, kind_other };

@@ -137,6 +137,7 @@ void dos_win32::install_event_handlers() {
 }
 
 void dos_set_vectors(const DosVectors& v) {
+    dos_init();
     vectors = v;
     break_armed.store(v.break_key != nullptr);
     // A break still recorded when the vector goes is dropped.

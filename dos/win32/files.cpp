@@ -46,6 +46,7 @@ HANDLE create_file(const wchar_t* name, DWORD access, DWORD disposition) {
 }
 
 uint16_t open_file(const char* name, DWORD access, DWORD disposition, DosHandle& h) {
+    dos_init(); // a console opened gets the run's code pages, put back at the end
     unsigned slot = 0;
     while (slot < file_slots && files[slot] != nullptr)
         ++slot;

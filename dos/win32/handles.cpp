@@ -241,6 +241,7 @@ bool dos_win32::handle_of(DosHandle h, HANDLE& out) {
 }
 
 uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
+    dos_init();
     got = 0;
     HANDLE w;
     if (!handle_of(h, w)) return dos_err_invalid_handle;
@@ -293,6 +294,7 @@ uint16_t dos_read(DosHandle h, uint8_t* buf, uint16_t n, uint16_t& got) {
 }
 
 uint16_t dos_write(DosHandle h, const uint8_t* buf, uint16_t n, uint16_t& written) {
+    dos_init();
     written = 0;
     HANDLE w;
     if (!handle_of(h, w)) return dos_err_invalid_handle;
@@ -338,6 +340,7 @@ uint16_t dos_is_device(DosHandle h, bool& device) {
 }
 
 void dos_direct_out(uint8_t ch) {
+    dos_init();
     HANDLE w;
     DWORD k;
     if (handle_of(1, w)) WriteFile(w, &ch, 1, &k, nullptr);

@@ -3,7 +3,8 @@
 Every program, under every fault a real descriptor or an injected system call
 can give, at every read and write where it can arise:
 
-  - read() of standard input failing (EIO, EBADF, EISDIR: 161, 6, 5), the
+  - read() of standard input failing (EIO, EBADF, EISDIR, EPIPE: 161, 6, 5,
+    31; a read's EPIPE is no reader gone, only a plain failure), the
     n-th one for n = 1, 2, ... until the fault is no longer met, with
     standard input a file, a pipe and a terminal;
   - write() of standard output failing (EIO, ENOSPC, EBADF, EPIPE), the n-th
@@ -61,7 +62,7 @@ def site_of(name, statements, s, answer):
     return (name, s, answer if statements[s] == "A" else 0)
 
 # Codes: errno -> code, on a device or pipe and on a regular file.
-READ_CODES = {"EIO": 161, "EBADF": 6, "EISDIR": 5}
+READ_CODES = {"EIO": 161, "EBADF": 6, "EISDIR": 5, "EPIPE": 31}
 WRITE_CODES = {
     "file": {"EIO": 160, "ENOSPC": 101, "EBADF": 6},
     "pipe": {"EIO": 160, "EPIPE": 160, "EBADF": 6},

@@ -5,8 +5,8 @@ layer by layer, each with its reason; nothing else may differ. Every
 platform's run of the script (the double and POSIX here, Win32 under Wine,
 INT 21h in DOSBox, WASI under Node) checks its lines with `check`.
 
-Standard input holds STDIN and standard output receives STDOUT; both are
-pipes, but in DOSBox, which runs no pipes, where they are files."""
+Standard input holds STDIN and standard output receives STDOUT, each a pipe
+or a regular file (in DOSBox, which runs no pipes, both files)."""
 
 import os
 import subprocess
@@ -17,10 +17,14 @@ PATTERN = b"pattern" * (60007 // 7 + 1)
 STDOUT = b"pattern" + PATTERN[:60000]  # what the calls write to handle 1
 
 EXPECTED = """\
+vectors at the start -> none
+vectors set -> divide critical
+vectors after dos_init twice -> divide critical
 read 0, 4 -> 0 bytes=4 hash=ce3479bd
+where in 0 after reading 4 -> 31 pos=-1
 read 0, 200 -> 0 bytes=200 hash=2306fb5d
 read 0 at its end -> 0 bytes=0 hash=811c9dc5
-seek 0 (a pipe) -> 31 pos=-1
+seek 0 to its start -> 31 pos=-1
 write 1 -> 0 written=7
 write 1, 60000 -> 0 written=60000
 write 1, nothing -> 0 written=0
@@ -74,7 +78,16 @@ open a missing file -> 2 handle=0
 close b -> 0
 open a again: the lowest free handle -> 0 handle=5
 close it -> 0
+vectors emptied -> none
 """.splitlines()
+
+# With standard input a regular file, the lines that differ from a pipe's for
+# every layer: it has a position, and a layer that reads ahead of the caller
+# still tells where the caller is.
+STDIN_FILE = {
+    "where in 0 after reading 4": "0 pos=4",
+    "seek 0 to its start": "0 pos=0",
+}
 
 # Per layer: the call -> its answer there, where that is not the one above.
 DIFFERENCES = {
@@ -84,7 +97,8 @@ DIFFERENCES = {
         # A pipe has no position: Windows refuses to move one as an invalid
         # function (ERROR_INVALID_FUNCTION, 1); POSIX's ESPIPE has no DOS
         # number and is a general failure (31).
-        "seek 0 (a pipe)": "1 pos=-1",
+        "where in 0 after reading 4": "1 pos=-1",
+        "seek 0 to its start": "1 pos=-1",
         # A handle used against its access mode: Windows checks the access of
         # every request and says access denied (5), as DOS does; POSIX's EBADF
         # is an invalid handle (6).
@@ -100,8 +114,6 @@ DIFFERENCES = {
         "write a read-only, nothing": "1 written=0",
     },
     "int21": {
-        # DOSBox runs no pipes: standard input is a file there, which seeks.
-        "seek 0 (a pipe)": "0 pos=0",
         # DOS positions are 32-bit: the layer refuses one beyond 4 GiB - 1
         # and one before the start (invalid function), where the POSIX layer
         # goes to 5 GiB and from 7 GiB back to 0; the position stays where it
@@ -133,30 +145,41 @@ DIFFERENCES = {
 }
 
 
-def run(path, stdout_file=False):
+def run(path, stdout_file=False, stdin_file=False):
     """Runs the script binary at `path` in a fresh folder, standard input a
-    pipe holding STDIN and standard output a pipe or a regular file: (exit
-    code, standard output, result lines)."""
+    pipe or a regular file holding STDIN and standard output a pipe or a
+    regular file: (exit code, standard output, result lines)."""
     with tempfile.TemporaryDirectory(prefix="layer-") as cwd:
-        out_path = os.path.join(cwd, "stdout")
-        with open(out_path, "w+b") as f:
-            p = subprocess.run([path], input=STDIN, cwd=cwd, timeout=60,
-                               stdout=f if stdout_file else subprocess.PIPE, stderr=subprocess.PIPE)
+        out_path, in_path = os.path.join(cwd, "stdout"), os.path.join(cwd, "stdin")
+        with open(in_path, "wb") as f:
+            f.write(STDIN)
+        with open(out_path, "w+b") as f, open(in_path, "rb") as i:
+            p = subprocess.run([path], cwd=cwd, timeout=60, stderr=subprocess.PIPE,
+                               **({"stdin": i} if stdin_file else {"input": STDIN}),
+                               stdout=f if stdout_file else subprocess.PIPE)
             f.seek(0)
             out = f.read() if stdout_file else p.stdout
     return p.returncode, out, p.stderr.decode().splitlines()
 
 
-def check(test, layer, lines):
+def check(test, layer, lines, stdin_file=False):
     """Asserts that `lines`, a run's result lines, are EXPECTED but for the
-    layer's own DIFFERENCES, each of which still differs."""
+    layer's own DIFFERENCES, each of which still differs. With standard input
+    a file (`stdin_file`) its lines are STDIN_FILE's, whatever the layer's
+    answer for a pipe."""
     differences = DIFFERENCES[layer]
     calls = [line.split(" -> ")[0] for line in EXPECTED]
-    test.assertLessEqual(set(differences), set(calls), "a listed call is gone from the script")
-    test.assertEqual(len(EXPECTED), len(lines), lines[-3:])
-    for want, got in zip(EXPECTED, lines):
+    test.assertLessEqual(set(differences) | set(STDIN_FILE), set(calls), "a listed call is gone from the script")
+    if stdin_file:
+        differences = {k: v for k, v in differences.items() if k not in STDIN_FILE}
+        expected = [f"{w} -> {STDIN_FILE[w]}" if w in STDIN_FILE else line
+                    for line in EXPECTED for w in [line.split(" -> ")[0]]]
+    else:
+        expected = EXPECTED
+    test.assertEqual(len(expected), len(lines), lines[-3:])
+    for want, got in zip(expected, lines):
         what, answer = want.split(" -> ")
-        with test.subTest(layer=layer, call=what):
+        with test.subTest(layer=layer, call=what, stdin_file=stdin_file):
             if what in differences:
                 test.assertNotEqual(answer, differences[what], "listed, but no longer differs")
             test.assertEqual(f"{what} -> {differences.get(what, answer)}", got)

@@ -1,7 +1,8 @@
 // The same calls through a platform layer, one line of results each on
 // standard error: built once over the real layer and once over the test
-// double, which must agree on every line. Standard input and output are pipes;
-// the named files are created in the current directory.
+// double, which must agree on every line. Standard input and output are pipes,
+// or standard input a file; the named files are created in the current
+// directory.
 //
 // Over the test double, standard input is read in whole before the calls and
 // handed to the double's handle 0, and what the double's handle 1 received is
@@ -76,6 +77,25 @@ void close_(const char* what, DosHandle h) {
     std::fputc('\n', stderr);
 }
 
+// Which vectors dos_get_vectors gives.
+void vectors_(const char* what) {
+    DosVectors v;
+    dos_get_vectors(v);
+    std::fprintf(stderr, "%s ->%s%s%s%s%s\n", what, v.divide_error ? " divide" : "",
+                 v.break_key ? " break" : "", v.critical_error ? " critical" : "",
+                 v.overlay_trap ? " overlay" : "",
+                 v.divide_error || v.break_key || v.critical_error || v.overlay_trap ? ""
+                                                                                     : " none");
+}
+
+[[noreturn]] void on_divide(const void*) {
+    dos_exit(200);
+}
+
+uint16_t on_critical(uint8_t, uint16_t device_error) {
+    return static_cast<uint16_t>(150 + device_error);
+}
+
 void device_(const char* what, DosHandle h) {
     bool device = true;
     line(what, dos_is_device(h, device));
@@ -83,12 +103,24 @@ void device_(const char* what, DosHandle h) {
 }
 
 void script() {
-    dos_init(); // no rt_start here: the layer's start is the script's to call
-    // Standard input and output: pipes.
+    // No rt_start here. The layer starts itself at the first service that
+    // needs it (here dos_set_vectors); dos_init after that changes nothing.
+    vectors_("vectors at the start");
+    DosVectors v{};
+    v.divide_error = on_divide;
+    v.critical_error = on_critical;
+    dos_set_vectors(v);
+    vectors_("vectors set");
+    dos_init();
+    dos_init();
+    vectors_("vectors after dos_init twice");
+
+    // Standard input and output: pipes, or standard input a file.
     read_("read 0, 4", 0, 4);
+    seek_("where in 0 after reading 4", 0, 0, dos_seek_cur); // not where a read-ahead got to
     read_("read 0, 200", 0, 200);
     read_("read 0 at its end", 0, 10);
-    seek_("seek 0 (a pipe)", 0, 0, dos_seek_set);
+    seek_("seek 0 to its start", 0, 0, dos_seek_set);
     write_("write 1", 1, "pattern", 7);
     write_("write 1, 60000", 1, "pattern", 60000);
     write_("write 1, nothing", 1, "", 0);
@@ -148,6 +180,9 @@ void script() {
     close_("close b", b);
     DosHandle again = open_("open a again: the lowest free handle", "a", dos_access_read);
     close_("close it", again);
+
+    dos_set_vectors(DosVectors{});
+    vectors_("vectors emptied");
 }
 
 } // namespace

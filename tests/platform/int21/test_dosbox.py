@@ -33,7 +33,8 @@ VECTOR_MODES = {"show": b"s", "restore": b"r", "hooked after": b"t", "break": b"
                 "critical": b"c", "critical read": b"k42\r\n", "critical read, 83": b"K42\r\n",
                 "read fails, AX 0": b"z42\r\n",
                 "64-bit divide": b"q", "64-bit overflow": b"v", "64-bit remainder overflow": b"V",
-                "full disk": b"w", "break returns": b"h", "order": b"g"}
+                "full disk": b"w", "break returns": b"h", "order": b"g",
+                "without the start": b"n", "low handles": b"l"}
 
 
 def division_pairs():
@@ -277,6 +278,22 @@ class EventVectors(unittest.TestCase):
         self.assertEqual(before.split()[1:], after.split()[1:], "the saved vectors put back")
         self.assertEqual(0, self.runs["restore"].rc)
 
+    def test_vectors_set_and_emptied_without_the_start_are_the_systems_again(self):
+        # dos_set_vectors starts the layer itself: the system's handlers are
+        # saved before ours go in, and put back when the vectors are emptied.
+        first = self.lines("first")[0].split()[1:]
+        during, after = (line.split()[1:] for line in self.lines("without the start"))
+        self.assertNotEqual(first[0], during[0], "INT 0 ours while the vector is set")
+        self.assertEqual(first, after)
+        self.assertEqual(0, self.runs["without the start"].rc)
+
+    def test_named_files_never_get_handles_3_or_4(self):
+        # With AUX and PRN closed DOS gives 3 and 4 first: the layer moves
+        # each file up to 5 and gives the low handles back.
+        self.assertEqual(["close 3 0", "close 4 0", "create 0", "handle 5", "create 0", "handle 6",
+                          "close 0", "close 0", "close 3 again 6", "close 4 again 6"],
+                         self.lines("low handles"))
+
     def test_a_vector_hooked_after_ours_is_left_alone(self):
         # INT 3Fh no longer holds our entry when the run ends, though only
         # its segment differs: it keeps what was put there; the other three
@@ -412,7 +429,7 @@ class LayerScript(unittest.TestCase):
         out, lines = case.out[:marker], case.out[marker + len(b"\r\nresults\r\n"):].decode().splitlines()
         self.assertEqual(len(LAYER_STDOUT), len(out))
         self.assertEqual(LAYER_STDOUT[:7 + LAYER_BUFFER], out[:7 + LAYER_BUFFER])
-        check_layer(self, "int21", lines)
+        check_layer(self, "int21", lines, stdin_file=True)
 
 
 class DivisionHelpers(unittest.TestCase):

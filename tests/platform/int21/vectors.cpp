@@ -32,6 +32,11 @@
 //   w  start, then write more than a buffer's worth to standard output (a
 //      file here) on a full disk: a stand-in INT 21h takes no byte of a write
 //      to handle 1 and reports success, as DOS does when the disk is full
+//   n  without rt_start or dos_init: set a divide-error vector, show the
+//      vectors, empty them (dos_set_vectors alone), show them, and end
+//   l  without rt_start or dos_init: close AUX (3) and PRN (4), create two
+//      files and show their handles, close them, then close 3 and 4 again
+//      and show what that gives (invalid handle: the low ones given back)
 // What a headless DOSBox cannot produce is raised here by calling the vectors
 // directly, as DOS or the processor would.
 #include <cstdint>
@@ -72,6 +77,10 @@ void show_number(const char* what, uint16_t v) {
     put_text(" ");
     put_dec(v);
     put_text("\r\n");
+}
+
+[[noreturn]] void on_divide_without_start(const void*) {
+    dos_exit(200);
 }
 
 // The stand-in INT 21h: function 3Fh raises critical error 2 (drive not
@@ -294,6 +303,29 @@ int main() {
     dos_read(0, &mode, 1, got);
     if (mode == 's') {
         show("vectors");
+        dos_exit(0);
+    }
+    if (mode == 'n') {
+        DosVectors v{};
+        v.divide_error = on_divide_without_start;
+        dos_set_vectors(v);
+        show("set");
+        dos_set_vectors(DosVectors{});
+        show("vectors");
+        dos_exit(0);
+    }
+    if (mode == 'l') {
+        show_number("close 3", dos_close(3));
+        show_number("close 4", dos_close(4));
+        DosHandle first = 0, second = 0;
+        show_number("create", dos_create("LOW1.TMP", first));
+        show_number("handle", first);
+        show_number("create", dos_create("LOW2.TMP", second));
+        show_number("handle", second);
+        show_number("close", dos_close(first));
+        show_number("close", dos_close(second));
+        show_number("close 3 again", dos_close(3));
+        show_number("close 4 again", dos_close(4));
         dos_exit(0);
     }
     if (mode == 'r') show("before");

@@ -203,6 +203,34 @@ class EndingSignals(unittest.TestCase):
         self.assertEqual(self.signalled_at_prompt(signal.SIGHUP, ignored=True), (0, ended))
 
 
+class ServicesWithoutTheStart(unittest.TestCase):
+    # A program calling the layer's services itself, without rt_start, to a
+    # pipe whose reader has gone: the write fails (no SIGPIPE death) through
+    # the critical-error vector, and emptying the vectors gives back the mask
+    # and the SIGHUP "ignore" that the program had when it first set them,
+    # whether it called dos_init before changing them or never.
+    def test_the_services_start_the_layer_themselves(self):
+        binary = frame_program(os.path.join("platform", "posix", "services_direct"))
+        setup = child_setup()
+
+        def defaults():
+            setup()
+            signal.signal(signal.SIGHUP, signal.SIG_DFL)
+        cases = {"none": b"write 31 written 0 critical 00/0 usr1 blocked 0 hup ignored 0\n",
+                 "vectors": b"write 160 written 0 critical 40/10 usr1 blocked 1 hup ignored 1\n",
+                 "init": b"write 160 written 0 critical 40/10 usr1 blocked 1 hup ignored 1\n"}
+        for how, want in cases.items():
+            with self.subTest(how=how):
+                r, w = os.pipe()
+                os.close(r)
+                try:
+                    p = subprocess.run([binary, how], stdout=w, stderr=subprocess.PIPE,
+                                       timeout=TIMEOUT, preexec_fn=defaults)
+                finally:
+                    os.close(w)
+                self.assertEqual((0, want), (p.returncode, p.stderr))
+
+
 class Terminal_(unittest.TestCase):
     def test_one_ctrl_d_ends_the_input(self):
         # Every later read sees the end of data at once, so the run ends.
