@@ -18,6 +18,10 @@
 //                        writes 2 MiB to standard output
 //   break_waits nibbles  the same as asks, with a vector that reads one
 //                        byte, a digit, of standard input itself
+//   break_waits direct   the layer's services alone, without rt_start or
+//                        dos_init: a break vector that writes "break" to
+//                        standard error and ends with 9 takes the Ctrl-C
+//                        that comes while a read of standard input waits
 #include <windows.h>
 
 #include <cstring>
@@ -81,6 +85,11 @@ void on_break_nibbles() {
     text_write_ln(ConsoleOut);
 }
 
+[[noreturn]] void on_break_ends() {
+    on_break();
+    dos_exit(9);
+}
+
 // Writes more than a pipe holds while the read of standard input waits.
 void on_break_floods() {
     on_break();
@@ -91,8 +100,18 @@ void on_break_floods() {
 } // namespace
 
 int main(int argc, char** argv) {
-    rt_start();
     const char* mode = argc > 1 ? argv[1] : "";
+    if (std::strcmp(mode, "direct") == 0) {
+        DosVectors v{};
+        v.break_key = on_break_ends;
+        dos_set_vectors(v);
+        ctrl_c(false);
+        uint8_t bytes[16];
+        uint16_t got = 0;
+        dos_read(0, bytes, sizeof bytes, got);
+        dos_exit(1); // only the break ends the read
+    }
+    rt_start();
     if (std::strcmp(mode, "read") == 0) {
         static const uint8_t prompt[] = "\x07prompt>";
         text_write_str(ConsoleOut, prompt, 0);

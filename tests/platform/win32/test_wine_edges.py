@@ -67,6 +67,20 @@ class Breaks(unittest.TestCase):
             p.stdout.close()
             p.stderr.close()
 
+    def test_a_ctrl_c_while_a_read_waits_without_the_start(self):
+        # A program calling the layer's services itself, without rt_start or
+        # dos_init: dos_set_vectors starts the layer, so the break reaches the
+        # vector and ends the read of the pipe, which stays open and empty.
+        p = self.start("direct", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(9, p.wait(timeout=TIMEOUT))
+            self.assertEqual(b"break\r\n", p.stderr.read())
+        finally:
+            p.kill()
+            p.stdin.close()
+            p.stdout.close()
+            p.stderr.close()
+
     def test_a_break_vector_that_returns(self):
         # mode, what is written to its input (each with what standard error
         # shows when it is read), what standard output holds at the end.
