@@ -255,11 +255,22 @@ class NamedFiles(unittest.TestCase):
                 self.assertEqual(runs[0], runs[1])
 
 
+class OwnStdio(unittest.TestCase):
+    def test_stdio_written_at_the_end(self):
+        # What the program's own C stdio still holds goes out when the run
+        # ends, after the run-time's output.
+        binary = module_path("tests/stdio_at_exit")
+        for kind in SameAsHost.KINDS:
+            with self.subTest(through=kind):
+                r = run(binary, b"", stdin_kind=kind, stdout_kind=kind)
+                self.assertEqual((0, b"from console\r\nfrom stdio"), (r.rc, r.out))
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in (*MODULES, "same-as-host"):
         sys.exit(f"usage: {sys.argv[0]} {{{','.join(MODULES)},same-as-host}} [unittest options]")
     which = sys.argv.pop(1)
     if which == "same-as-host":
-        unittest.main(argv=[sys.argv[0], "SameAsHost", "SignalsAtWaits", "NamedFiles"] + sys.argv[1:])
+        unittest.main(argv=[sys.argv[0], "SameAsHost", "SignalsAtWaits", "NamedFiles", "OwnStdio"] + sys.argv[1:])
     result = unittest.TextTestRunner(verbosity=1).run(program_suite(which))
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -124,14 +124,14 @@ class OnWinesConsole(unittest.TestCase):
         # its standard output: the console, the console opened for writing
         # alone, or NUL
         windows = os.path.join(os.environ.get("CONSOLE_RT_BIN", ""), "tests", "platform", "win32")
-        divide = os.path.join(windows, "divide_overflow.exe")
+        divide = os.path.join(windows, "divide_after_output.exe")
         child = os.path.join(windows, "pages_child.exe")
         con = os.path.join(windows, "con_write.exe")
         cases = [
             (self.binary, b"3700\r\n\r\n", 0, SHOWN_ANSWER, None),
             (self.binary, b"3700\r\n\r\n", 0, SHOWN_ANSWER, "write-only"),
             (self.binary, b"abc\r\n", 106, SHOWN_PROMPT + "Runtime error 106 at ", None),
-            (divide, b"1 0\r\n", 200, "Runtime error 200 at ", None),
+            (divide, b"1 0\r\n", 200, "held Runtime error 200 at ", None),
             (child, b"return\r\n", 0, "ready", None),  # a return from main
             (child, b"exit\r\n", 3, "ready", None),  # exit()
             (child, b"_exit\r\n", 4, "ready", None),

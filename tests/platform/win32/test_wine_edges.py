@@ -42,17 +42,24 @@ class Breaks(unittest.TestCase):
         return subprocess.Popen([binary("break_waits"), mode], stderr=subprocess.PIPE, **kw)
 
     def test_a_ctrl_c_while_a_read_waits_on_a_pipe(self):
-        # The pipe stays open and empty: only the break can end the read;
-        # the prompt that waited in the buffer is written at the end.
-        p = self.start("read", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        try:
-            self.assertEqual(255, p.wait(timeout=TIMEOUT))
-            self.assertEqual(b"prompt>", p.stdout.read())
-        finally:
-            p.kill()
-            p.stdin.close()
-            p.stdout.close()
-            p.stderr.close()
+        # The pipe stays open and empty: only the break can end the read.
+        # read: the prompt that waited in the buffer is written at the end.
+        # direct: a program calling the layer's services itself, without
+        # rt_start or dos_init (dos_set_vectors starts the layer), whose own
+        # vector takes the break and ends with 9.
+        for mode, code, out, err in (("read", 255, b"prompt>", None), ("direct", 9, b"", b"break\r\n")):
+            with self.subTest(mode=mode):
+                p = self.start(mode, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                try:
+                    self.assertEqual(code, p.wait(timeout=TIMEOUT))
+                    self.assertEqual(out, p.stdout.read())
+                    if err is not None:
+                        self.assertEqual(err, p.stderr.read())
+                finally:
+                    p.kill()
+                    p.stdin.close()
+                    p.stdout.close()
+                    p.stderr.close()
 
     def test_a_ctrl_c_while_a_write_waits_on_a_full_pipe(self):
         # Nobody reads the 2 MiB: only the break can end the write.
@@ -64,20 +71,6 @@ class Breaks(unittest.TestCase):
             self.assertEqual(LINE * (len(out) // len(LINE)), out[: len(out) - len(out) % len(LINE)])
         finally:
             p.kill()
-            p.stdout.close()
-            p.stderr.close()
-
-    def test_a_ctrl_c_while_a_read_waits_without_the_start(self):
-        # A program calling the layer's services itself, without rt_start or
-        # dos_init: dos_set_vectors starts the layer, so the break reaches the
-        # vector and ends the read of the pipe, which stays open and empty.
-        p = self.start("direct", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        try:
-            self.assertEqual(9, p.wait(timeout=TIMEOUT))
-            self.assertEqual(b"break\r\n", p.stderr.read())
-        finally:
-            p.kill()
-            p.stdin.close()
             p.stdout.close()
             p.stderr.close()
 

@@ -40,8 +40,8 @@ class FramePrograms(unittest.TestCase):
         return rep.location
 
     def test_divide_error_at_the_division(self):
-        binary = frame_program("divide_overflow")
-        self.assertEqual((0, b"-14" + CRLF), (run(binary, b"-100 7\r\n").rc, run(binary, b"-100 7\r\n").out))
+        binary = frame_program("divide_after_output")
+        self.assertEqual((0, b"held -14" + CRLF), (run(binary, b"-100 7\r\n").rc, run(binary, b"-100 7\r\n").out))
         at = {self.located(binary, stdin, 200, "a / b") for stdin in (b"100 0\r\n", b"-2147483648 -1\r\n")}
         self.assertEqual(1, len(at), f"one division, one location: {at}")
 

@@ -27,7 +27,7 @@ class WineStart(unittest.TestCase):
     def test_program_runs_without_address_randomisation(self):
         if refuses_fixed_layout():
             self.skipTest("this system refuses a fixed address layout")
-        path = os.path.join(BIN, "tests", "platform", "win32", "divide_overflow" + EXE_SUFFIX)
+        path = os.path.join(BIN, "tests", "platform", "win32", "divide_after_output" + EXE_SUFFIX)
         if not os.path.exists(path):
             self.skipTest(f"{path} is not built")
         # The program waits for its line; by then wine-run.sh has become Wine
@@ -44,7 +44,7 @@ class WineStart(unittest.TestCase):
             finally:
                 proc.kill()
         self.assertTrue(personality & ADDR_NO_RANDOMIZE, f"personality {personality:#x}")
-        self.assertEqual(b"-14" + CRLF, out)
+        self.assertEqual(b"held -14" + CRLF, out)
 
 
 if __name__ == "__main__":
