@@ -31,7 +31,7 @@ and what they show of the source tree against the tree:
     tests and every test, and its table of folders names every folder of the
     tree's top and of tests/;
   - every consumer build a document gives (cmake -S examples -B DIR) builds as
-    given, with <prefix> the installed prefix, and its report's location
+    given, with <prefix> (or "$HOME/.local") the installed prefix, and its report's location
     leads to a line of the example.
 
 Usage: check_docs.py SOURCE_DIR BUILD_DIR PREFIX RENDERED_PAGE...
@@ -129,8 +129,15 @@ class Checker:
             if not m:
                 continue
             indent = lines[i - 1].index("$")
+            # A terminal's screen (tools/run.sh NAME) keeps its empty lines up
+            # to the end of the code block; any other session ends at one.
+            screen = re.fullmatch(r"tools/run\.sh \S+", m.group(1))
             printed = []
-            while i < len(lines) and lines[i].strip() and not lines[i][indent:].startswith("$ "):
+            while i < len(lines) and not lines[i][indent:].startswith("$ "):
+                if not lines[i].strip():
+                    following = lines[i + 1] if i + 1 < len(lines) else ""
+                    if not (screen and following.startswith(" " * indent) and following.strip()):
+                        break
                 printed.append(lines[i][indent:])
                 i += 1
             yield m.group(1), printed
@@ -220,14 +227,20 @@ class Checker:
     # --- documents of the source tree ----------------------------------------
 
     def check_dialogue(self, doc, name, screen):
-        """A session "$ tools/run.sh NAME": each screen line is the program's
-        output line with what was typed after its last "=" prompt."""
+        """A session "$ tools/run.sh NAME": the screen of a run where what is
+        typed after each "=" prompt is echoed, Enter ending that line, so the
+        program's own line end after the prompt shows as an empty line."""
         typed = [m.group(2) for m in (re.fullmatch(r"(.*=)(\S.*)", line) for line in screen) if m]
         rc, out = self.program(name, "".join(t + "\r\n" for t in typed + [""]).encode("ascii"))
         got = out.decode("cp866").replace("\r", "").splitlines()
-        shown = [re.sub(r"(?<==)\S.*$", "", line) for line in screen]
-        self.check(rc == 0 and got == shown, f"{doc}: `tools/run.sh {name}` typed {typed} prints {got!r}, "
-                   f"the document shows {shown!r}")
+        echoed, left = [], list(typed)
+        for line in got:
+            if left and line.endswith("="):
+                echoed += [line + left.pop(0), ""]
+            else:
+                echoed.append(line)
+        self.check(rc == 0 and echoed == screen, f"{doc}: `tools/run.sh {name}` typed {typed} shows {echoed!r}, "
+                   f"the document shows {screen!r}")
 
     def check_paths(self, doc, text):
         """Every path shown exists after the commands given before it."""
@@ -328,7 +341,9 @@ class Checker:
             m = re.fullmatch(r"cmake -S examples -B (\S+)(.*)", command)
             if not m:
                 continue
-            options = shlex.split(m.group(2).replace("<prefix>", self.prefix))
+            # The documents install into "$HOME/.local": here the installed prefix.
+            options = shlex.split(m.group(2).replace("<prefix>", shlex.quote(self.prefix))
+                                  .replace('"$HOME/.local"', shlex.quote(self.prefix)))
             key = hashlib.sha1(json.dumps([self.prefix, options]).encode()).hexdigest()[:12]
             folder = os.path.join(cache, key)
             env = dict(self.env)

@@ -23,8 +23,8 @@ CHECK_DOCS = os.path.join(HERE, "check_docs.py")
 STALE = [
     ("README.md", "main.cpp:28\n", "main.cpp:27\n", "main.cpp:27"),
     ("README.md", "Line 28 is the `rt_io_check()`", "Line 28 is the `text_read_ln`", "not text_read_ln"),
-    ("README.md", "0xOOOO - 1)))", "0xOOOO)))", "the build names line"),
-    ("README.md", "    $ printf 'abc", "$ printf 'abc", "README.md"),  # the session no longer recognised
+    ("README.md", "0x${at#*:} - 1)))", "0x${at#*:})))", "the build names line"),
+    ("README.md", "    $ at=$(", "$ at=$(", "README.md"),  # the session no longer recognised
     ("README.md", "Runtime error 106 at SSSS:OOOO!\n", "Runtime error 106 at 0000:1239!\n", "quotes a location"),
     ("elapsed.1.txt", "3599        Прошло 0 часов и 59 минут", "3599        Прошло 0 часов и 58 минут", "'3599'"),
     ("elapsed.1.txt", "k=\n       Прошло 1 часов и 61 минут\n", "K=\n       Прошло 1 часов и 61 минут\n", "prints"),
@@ -33,14 +33,15 @@ STALE = [
     ("circle.1.txt", "       $ printf", "       % printf", "no session"),
     ("scholarship.1.txt", "3.5         ", "4.0         ", "'4.0'"),
     # The dialogue on the first screen, as the terminal shows it.
-    ("README.md", "k=3700\n    Прошло 1", "k=3600\n    Прошло 1", "tools/run.sh elapsed"),
+    ("README.md", "k=3700\n\n    Прошло 1", "k=3600\n\n    Прошло 1", "tools/run.sh elapsed"),
+    ("README.md", "k=3700\n\n    Прошло 1", "k=3700\n    Прошло 1", "tools/run.sh elapsed"),  # the empty line lost
     # A Quick start that builds into build/run/ alone, before examples that
     # run build/default/programs/elapsed; and the quick tests gone from the
     # first screen.
-    ("README.md", "bash tools/ensure-deps.sh tests && cmake --workflow --preset default ",
-     "bash tools/ensure-deps.sh tests ", "shows build/default/programs/elapsed, in a folder"),
-    ("README.md", "bash tools/ensure-deps.sh tests && cmake --workflow --preset default ",
-     "bash tools/ensure-deps.sh tests ", "runs the quick tests"),
+    ("README.md", "tools/ensure-deps.sh tests && cmake --workflow --preset default ",
+     "tools/ensure-deps.sh tests ", "shows build/default/programs/elapsed, in a folder"),
+    ("README.md", "tools/ensure-deps.sh tests && cmake --workflow --preset default ",
+     "tools/ensure-deps.sh tests ", "runs the quick tests"),
     ("README.md", "    tools/test.sh                 # every test\n", "", "runs every test"),
     # A path of the source tree that is not there.
     ("docs/dos.md", "are in `com/`", "are in `dos/com/`", "dos/com/, which the source tree"),
@@ -49,7 +50,7 @@ STALE = [
     ("docs/dos.md", "    $ printf '3700\\r\\n\\r\\n' > build/dos-run/IN.TXT\n", "", "reads build/dos-run/IN.TXT"),
     ("docs/dos.md", "Runtime error 106 at 0000:OOOO!", "Runtime error 106 at 0000:0F3C!", "quotes a location"),
     # A package group that the command does not name, or that is not there.
-    ("docs/dos.md", "bash tools/ensure-deps.sh int21 ", "bash tools/ensure-deps.sh       ", "names the groups []"),
+    ("docs/dos.md", "tools/ensure-deps.sh int21 ", "tools/ensure-deps.sh       ", "names the groups []"),
     ("docs/cross.md", "ensure-deps.sh tests cross", "ensure-deps.sh tests qemu", "['tests', 'qemu']"),
     # A folder of the tree that the table of folders does not name.
     ("README.md", "| `fuzz/`, `bench/` |", "| fuzz, `bench/` |", "does not name fuzz/"),
@@ -57,7 +58,7 @@ STALE = [
     ("README.md", " -DCMAKE_BUILD_TYPE=RelWithDebInfo\n", "\n", "no debug information"),
 ]
 DOCUMENTS = ["README.md", "docs/dos.md", "docs/windows.md", "docs/web.md", "docs/cross.md", "docs/tests.md",
-             "bench/README.md"]
+             "docs/deb.md", "bench/README.md"]
 
 
 @unittest.skipIf(EMULATOR or SANITIZE, "the install check of this build does this with the build's own tools")
