@@ -16,9 +16,9 @@
 #     found by man, and each program page quotes that program's real output,
 #     its run-time error reports with the location written as SSSS:OOOO, whose
 #     real locations lead to the statements the pages name;
-#   - what README.md and the pages quote from a build (sessions, the example
+#   - what README.md, docs/ and the pages quote from a build (sessions, the example
 #     tables, sizes, the source line of a location) holds for this build
-#     (check_docs.py), and the README's table of installed folders is the
+#     (check_docs.py), and docs/install.md's table of installed folders is the
 #     installed tree.
 #
 # Usage: check_install.sh BUILD_DIR
@@ -329,13 +329,13 @@ grep '^FAIL' "$tmp/docs.log" >&2
 checks=$((checks + $(sed -n 's/^documents: [0-9]* of \([0-9]*\) checks good$/\1/p' "$tmp/docs.log")))
 failures=$((failures + docs_failures))
 
-# The README's table of installed folders: every folder it names is there, and
+# The table of installed folders (docs/install.md): every folder it names is there, and
 # every installed file lies in one of them.
-table=$(sed -n '/^| where | what |$/,/^$/p' "$src/README.md" |
+table=$(sed -n '/^| where | what |$/,/^$/p' "$src/docs/install.md" |
     sed -n 's/^| \(`[^|]*\) |.*$/\1/p' | grep -o '`[^`]*`' | tr -d '`' | sed 's|/$||')
-[[ -n $table ]] && pass || fail "README.md has no table of installed folders"
+[[ -n $table ]] && pass || fail "docs/install.md has no table of installed folders"
 for where in $table; do
-    [[ -e $prefix/$where ]] && pass || fail "README.md lists $where, which is not installed"
+    [[ -e $prefix/$where ]] && pass || fail "docs/install.md lists $where, which is not installed"
 done
 while IFS= read -r f; do
     f=${f#"$prefix"/}
@@ -343,7 +343,7 @@ while IFS= read -r f; do
     for where in $table; do
         [[ $f == "$where" || $f == "$where"/* ]] && listed=1
     done
-    [[ -n $listed ]] && pass || fail "installed $f lies in no folder of README.md's table"
+    [[ -n $listed ]] && pass || fail "installed $f lies in no folder of docs/install.md's table"
 done < <(find "$prefix" -type f)
 
 finish "install check"

@@ -58,7 +58,7 @@ STALE = [
     ("README.md", " -DCMAKE_BUILD_TYPE=RelWithDebInfo\n", "\n", "no debug information"),
 ]
 DOCUMENTS = ["README.md", "docs/dos.md", "docs/windows.md", "docs/web.md", "docs/cross.md", "docs/tests.md",
-             "docs/deb.md", "bench/README.md"]
+             "docs/install.md", "bench/README.md"]
 
 
 @unittest.skipIf(EMULATOR or SANITIZE, "the install check of this build does this with the build's own tools")
