@@ -44,9 +44,12 @@ extern CodeLocation error_location; // nil: no error, no report
 extern uint16_t io_result;          // pending I/O error, 0 when none
 extern uint16_t stack_floor;        // lowest stack offset rt_stack_check allows
 
-// Puts the cells back at their values when the program is loaded, for a
-// process that runs main blocks, or parts of them, one after another (a
-// test harness, a fuzzer). A program never needs it.
+// Puts the cells above back at their values when the program is loaded, and
+// the termination back to a running program, for a process that runs main
+// blocks, or parts of them, one after another (a test harness, a fuzzer): a
+// part that ends without rt_start then runs the whole termination. The
+// streams, the handlers and the stack's top are rt_start's alone. A program
+// never needs it.
 void rt_reset_cells();
 
 // Bytes of stack a program runs on, and how many of them rt_stack_check keeps back.

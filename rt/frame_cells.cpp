@@ -1,5 +1,6 @@
 // The frame's cells, with their values when the program is loaded.
 #include "rt/frame.h"
+#include "rt/frame_internal.h"
 
 RtExitHook exit_hook = nullptr;
 uint16_t exit_status = 0;
@@ -13,4 +14,5 @@ void rt_reset_cells() {
     error_location = {0, 0};
     io_result = 0;
     stack_floor = 0;
+    rt_phase = rt_phase_running;
 }

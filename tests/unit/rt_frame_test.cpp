@@ -2,6 +2,7 @@
 // ways, the report, exit codes, hooks, and the four event handlers.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "rt/frame.h"
@@ -164,39 +165,63 @@ TEST_F(Frame, HookThatEndsTheRunAgain) {
     EXPECT_EQ(fake_direct_out().substr(0, 21), "Runtime error 005 at ");
 }
 
+// A harness runs a whole main block, then a part of one that opens
+// ConsoleOut itself and ends without rt_start: after rt_reset_cells that part
+// runs the whole termination (hook, final write, report), not the exit that a
+// fault during the first run's closing would take.
+bool part_hook_ran = false;
+TEST_F(Frame, ResetCellsLetsAPartWithoutStartEndInFull) {
+    FakeExit e = fake_run([] {
+        rt_start();
+        rt_halt(0);
+    });
+    EXPECT_EQ(e.code, 0);
+    fake_reset();
+    rt_reset_cells();
+    part_hook_ran = false;
+    e = fake_run([] {
+        static constexpr uint8_t no_name[1] = {0};
+        text_bind(ConsoleOut, no_name);
+        text_open_write(ConsoleOut);
+        exit_hook = [] { part_hook_ran = true; };
+        text_write_str(ConsoleOut, hello, 0);
+        rt_run_error(201);
+    });
+    EXPECT_EQ(e.code, 201);
+    EXPECT_TRUE(part_hook_ran);
+    EXPECT_EQ(fake_handle(1).output, "hello");
+    EXPECT_EQ(fake_direct_out().substr(0, 21), "Runtime error 201 at ");
+}
+
 TEST_F(Frame, FailedFinalWriteTurnsSuccessIntoItsCode) {
     struct Case {
         const char* name;
-        FakeFault fault;
+        std::optional<FakeFault> fault;
         std::function<void()> end;
         int code;
         bool report;
     } cases[] = {
-        {"short write, normal end",
-         {dos_fn_write, 1, 1, false, FakeFault::short_count, 2},
-         [] { rt_halt(0); },
-         101,
-         false},
-        {"bad handle, normal end",
-         {dos_fn_write, 1, 1, false, FakeFault::error, 6},
-         [] { rt_halt(0); },
-         6,
-         false},
-        {"run-time error keeps its code",
-         {dos_fn_write, 1, 1, false, FakeFault::error, 6},
-         [] { rt_run_error(106); },
-         106,
-         true},
-        {"nonzero halt keeps its code",
-         {dos_fn_write, 1, 1, false, FakeFault::error, 6},
-         [] { rt_halt(3); },
-         3,
-         false},
+        {"short write, normal end", FakeFault{dos_fn_write, 1, 1, false, FakeFault::short_count, 2},
+         [] { rt_halt(0); }, 101, false},
+        {"bad handle, normal end", FakeFault{dos_fn_write, 1, 1, false, FakeFault::error, 6},
+         [] { rt_halt(0); }, 6, false},
+        {"run-time error keeps its code", FakeFault{dos_fn_write, 1, 1, false, FakeFault::error, 6},
+         [] { rt_run_error(106); }, 106, true},
+        {"nonzero halt keeps its code", FakeFault{dos_fn_write, 1, 1, false, FakeFault::error, 6},
+         [] { rt_halt(3); }, 3, false},
+        // Only the final write decides: a code still pending in io_result
+        // (an earlier failure nobody checked) leaves a successful end alone.
+        {"earlier failure left pending", std::nullopt,
+         [] {
+             io_result = rt_err_disk_write;
+             rt_halt(0);
+         },
+         0, false},
     };
     for (auto& c : cases) {
         fake_reset();
         rt_reset_cells();
-        fake_fault(c.fault);
+        if (c.fault) fake_fault(*c.fault);
         FakeExit e = fake_run([&] {
             rt_start();
             text_write_str(ConsoleOut, hello, 0);
