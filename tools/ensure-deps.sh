@@ -113,6 +113,14 @@ fi
 # The npm packages of package-lock.json, once for each version of it.
 if [ -n "$npm" ]; then
     cd "$(dirname "$0")/.."
+    # The lock file's playwright-core needs Node 20 or later; Debian 12's
+    # nodejs is 18.
+    node_major=$(node --version 2>/dev/null | sed -n 's/^v\([0-9]*\)\..*/\1/p')
+    if [ -z "$node_major" ] || [ "$node_major" -lt 20 ]; then
+        echo "ensure-deps.sh web: needs Node 20 or later (found: $(node --version 2>/dev/null || echo none));" \
+            "install it from nodejs.org or NodeSource, then run this again" >&2
+        exit 1
+    fi
     if ! cmp -s package-lock.json node_modules/.console_rt-package-lock.json; then
         # Debian's nodejs comes without npm (NodeSource's has it inside).
         if ! command -v npm >/dev/null; then

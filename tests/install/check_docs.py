@@ -53,10 +53,13 @@ import hashlib
 import json
 import os
 import re
+import resource
 import shlex
+import signal
 import tempfile
 import subprocess
 import sys
+import time
 
 LOCATION = re.compile(r"(?<=at )([0-9A-F]{4}):([0-9A-F]{4})(?=!)")
 EMULATOR = os.environ.get("CONSOLE_RT_EMULATOR", "")  # runs a binary of another target
@@ -65,6 +68,33 @@ REPORT = re.compile(r"Runtime error \d{3} at [0-9A-F]{4}:[0-9A-F]{4}!")
 # Every document of the source tree that the check reads, README.md first.
 DOCUMENTS = ["README.md", "docs/*.md", "bench/README.md"]
 FIRST_SCREEN = 40  # lines
+GOOD = b"3700\r\n\r\n"  # a whole dialogue of elapsed
+# Every exit code that a document may list, and how to make an installed
+# program end with it: (code, program, input, how). How: "plain" (a file in,
+# a pipe out), "closed out", "eventfd out", "/dev/full out", "directory in",
+# "no room" (a file out, no room for a byte), "inject ERRNO" (its first read
+# of the input file fails so), "SIGNAL" (sent while it waits for input). A
+# code with no program is made by the library alone, in a test of its own.
+EXIT_CODES = [
+    (0, "elapsed", GOOD, "plain"),
+    (1, "elapsed", GOOD, "eventfd out"),
+    (5, "elapsed", GOOD, "directory in"),
+    (6, "elapsed", GOOD, "closed out"),
+    (31, "elapsed", GOOD, "inject ENOMEM"),
+    (101, "elapsed", GOOD, "no room"),
+    (106, "elapsed", b"abc\r\n", "plain"),
+    (106, "circle", b"abc\r\n", "plain"),
+    (106, "scholarship", b"abc\r\n", "plain"),
+    (129, "elapsed", b"", "SIGHUP"),
+    (143, "elapsed", b"", "SIGTERM"),
+    (160, "elapsed", GOOD, "/dev/full out"),
+    (161, "elapsed", GOOD, "inject EIO"),
+    (207, "circle", b"182\r\n0\r\n3\r\n4\r\n\r\n", "plain"),
+    (255, "elapsed", b"", "SIGINT"),
+] + [(code, None, b"", "the library's unit and fault tests") for code in (2, 3, 4, 102, 103, 104, 105, 200, 201, 202,
+                                                                           205, 215)]
+# The codes of the three programs: each may end with the others' few too.
+SHARED_CODES = {0, 1, 5, 6, 31, 101, 129, 143, 160, 161, 255}
 # A path: words of file names with / between, placeholders <name> and "*".
 PATH = r"(?:[\w.*+-]|<[\w-]+>)+(?:/(?:[\w.*+-]|<[\w-]+>)+)*/?"
 
@@ -74,7 +104,8 @@ class Checker:
         self.source, self.build, self.prefix = source, build, prefix
         # The builds whose sessions run: build/NAME/ read as the folder given.
         self.builds = dict(builds or {}, default=build) if build else dict(builds or {})
-        self.scratch = tempfile.mkdtemp(prefix="check_docs_scratch_")
+        self.scratch_dir = tempfile.TemporaryDirectory(prefix="check_docs_scratch_")
+        self.scratch = self.scratch_dir.name
         self.env = dict(os.environ, PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"],
                         LC_ALL="C.UTF-8")
         self.checks = self.failures = 0
@@ -105,10 +136,13 @@ class Checker:
                              command)
         return re.sub(start + r"addr2line\b", lambda m: m.group(1) + ADDR2LINE, command)
 
-    def shell(self, command):
-        """What a command prints, without CRs."""
+    def shell(self, command, status=None):
+        """What a command prints, without CRs; with status, a list, its exit
+        status and standard error are appended to it."""
         r = subprocess.run(["bash", "-c", command], cwd=self.source, env=self.env, stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=60)
+        if status is not None:
+            status += [r.returncode, r.stderr.decode("utf-8", errors="replace")]
         return r.stdout.decode("utf-8", errors="replace").replace("\r", "")
 
     def program(self, name, data):
@@ -116,6 +150,76 @@ class Checker:
         r = subprocess.run(shlex.split(EMULATOR) + [os.path.join(self.prefix, "bin", name)], input=data,
                            capture_output=True, timeout=60)
         return r.returncode, r.stdout
+
+    def make_code(self, program, data, how):
+        """The exit code of an installed program run as `how` says."""
+        binary = shlex.split(EMULATOR) + [os.path.join(self.prefix, "bin", program)]
+        with tempfile.TemporaryDirectory(prefix="check_docs_code_") as tmp:
+            source = os.path.join(tmp, "in")
+            with open(source, "wb") as f:
+                f.write(data)
+            stdin = os.open("/" if how == "directory in" else source, os.O_RDONLY)
+            out = os.path.join(tmp, "out")
+            limit = 0 if how == "no room" else None
+            if how == "eventfd out":
+                stdout = os.eventfd(0)
+            elif how == "/dev/full out":
+                stdout = os.open("/dev/full", os.O_WRONLY)
+            else:
+                stdout = os.open(out, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+            if how.startswith("inject "):
+                binary = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", source, "-e", "trace=read",
+                          "-e", f"inject=read:error={how.split()[1]}:when=1"] + binary
+
+            def setup():
+                for name in ("SIGINT", "SIGPIPE", "SIGXFSZ"):
+                    signal.signal(getattr(signal, name), signal.SIG_DFL)
+                if limit is not None:
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+                if how == "closed out":
+                    os.close(1)
+
+            try:
+                if how.startswith("SIG"):  # it waits on an empty pipe for the signal
+                    p = subprocess.Popen(binary, stdin=subprocess.PIPE, stdout=subprocess.PIPE, preexec_fn=setup)
+                    time.sleep(0.5)
+                    p.send_signal(getattr(signal, how))
+                    p.communicate(timeout=60)
+                    return 128 - p.returncode if p.returncode < 0 else p.returncode  # as a shell shows it
+                r = subprocess.run(binary, stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL, preexec_fn=setup,
+                                   timeout=60)
+                return r.returncode
+            finally:
+                os.close(stdin)
+                os.close(stdout)
+
+    def check_exit_codes(self, doc, listed, program=None, errors_only=False):
+        """Every code that a document lists is in EXIT_CODES, for its program;
+        and every code that the table makes the program (any program, for
+        program None) end with is listed, or in a range listed."""
+        codes, ranges = listed
+        makes = {code for code, name, _, _ in EXIT_CODES if name and (program is None or name == program
+                                                                      or code in SHARED_CODES)}
+        makes -= {0, 129, 143, 255} if errors_only else set()
+        for code in sorted(codes):
+            ok = any(c == code and (name is None or program is None or name == program or c in SHARED_CODES)
+                     for c, name, _, _ in EXIT_CODES)
+            self.check(ok, f"{doc}: lists exit code {code}, which the table of codes does not make"
+                       f"{' ' + program + ' end with' if program else ''}")
+        for code in sorted(makes):
+            ok = code in codes or any(low <= code <= high for low, high in ranges)
+            self.check(ok, f"{doc}: does not list exit code {code}, which {program or 'a program'} can end with")
+
+    def check_code_table(self):
+        for code, program, data, how in EXIT_CODES:
+            if not program or not os.access(os.path.join(self.prefix, "bin", program), os.X_OK):
+                continue
+            if EMULATOR and (how.startswith("SIG") or how.startswith("inject ")):
+                continue  # the emulator stands between the program and the signal or the fault
+            if how.startswith("inject ") and not shutil_which("strace"):
+                continue
+            got = self.make_code(program, data, how)
+            self.check(got == code, f"{program} run with {how} ends with {got}, the table of codes says {code}")
 
     # --- sessions -------------------------------------------------------------
 
@@ -164,10 +268,14 @@ class Checker:
             run = self.session_command(command)
             if location:
                 run = run.replace("SSSS", location[0]).replace("OOOO", location[1])
-            got = self.shell(run).splitlines()
+            status = []
+            got = self.shell(run, status).splitlines()
             patterns = [line_pattern(line) for line in want]
             ok = len(got) == len(want) and all(p.fullmatch(g) for p, g in zip(patterns, got))
             self.check(ok, f"{doc}: `{command}` prints {got!r}, the document says {want!r}")
+            # A command that fails fails the session, unless the session shows its status.
+            self.check(status[0] == 0 or re.search(r"\$\?|PIPESTATUS", command),
+                       f"{doc}: `{command}` exits with {status[0]}: {status[1][-300:]!r}")
             for line in got:
                 m = LOCATION.search(line)
                 location = m.groups() if m else location
@@ -307,7 +415,8 @@ class Checker:
 
     def check_first_screen(self, doc, text):
         code = [line for line, is_code in document_lines("\n".join(text.splitlines()[:FIRST_SCREEN])) if is_code]
-        for what, pattern in (("runs a program", r"tools/run\.sh \w+"),
+        names = "|".join(program_names(self.source)) or "(?!)"
+        for what, pattern in (("runs a program", rf"tools/run\.sh ({names})(\s|$)"),
                               ("runs the quick tests", r"cmake --workflow --preset default"),
                               ("runs every test", r"^\s*(bash )?tools/test\.sh\b")):
             self.check(any(re.search(pattern, line) for line in code),
@@ -367,6 +476,13 @@ class Checker:
             self.check(re.search(r"square\.cpp:\d+", where),
                        f"{doc}: the example built by `{command}` reports a location that leads to {where!r}, "
                        "not to a line of examples/square.cpp (no debug information?)")
+
+
+def program_names(source):
+    """The programs that programs/programs.cmake lists."""
+    with open(os.path.join(source, "programs", "programs.cmake"), encoding="utf-8") as f:
+        m = re.search(r"^set\(CONSOLE_RT_PROGRAM_ENTRIES ([^)]*)\)", f.read(), re.M)
+    return [entry.split(":")[0] for entry in m.group(1).split()] if m else []
 
 
 def shutil_which(name):
@@ -440,6 +556,26 @@ def commands_make(command, presets):
     return made
 
 
+def listed_codes(text, section_start, section_end):
+    """(codes, ranges) that a section of a document lists: its tags ("101",
+    "1–6, 31", "143, 129 (…)"), its table rows, "N when", "N for" and "N
+    to M" in its text."""
+    m = re.search(section_start + r"(.*?)" + section_end, text, re.S | re.M)
+    if not m:
+        return set(), []
+    body = m.group(1)
+    codes, ranges = set(), []
+    for tag in re.findall(r"^(?:       |\| )(\d[\d, –]*)(?=\s|\(|\||$)", body, re.M):
+        for part in tag.replace(" ", "").strip(",").split(","):
+            if "–" in part:
+                ranges.append(tuple(int(n) for n in part.split("–")))
+            elif part:
+                codes.add(int(part))
+    codes |= {int(n) for n in re.findall(r"(?<![\d.–])(\d{1,3})\s+(?:when|for|the|a|is)\s", body)}
+    ranges += [(int(a), int(b)) for a, b in re.findall(r"(?<![\d.])(\d{1,3})\s+to\s+(\d{1,3})", body)]
+    return codes, ranges
+
+
 def placeholders(path):
     return re.sub(r"<[\w-]+>", "*", path)
 
@@ -457,11 +593,14 @@ def sessions_only(source, docs):
     """check_docs.py --sessions SOURCE_DIR DOCUMENT...: the sessions of these
     documents alone, with the builds of CONSOLE_RT_DOCS_BUILD_DIRS."""
     c = Checker(source, None, "", builds=build_dirs())
-    for doc in docs:
-        with open(os.path.join(source, doc), encoding="utf-8") as f:
-            text = f.read()
-        named = c.check_sessions(doc, text.splitlines())
-        c.check_line_claims(doc, text, named)
+    try:
+        for doc in docs:
+            with open(os.path.join(source, doc), encoding="utf-8") as f:
+                text = f.read()
+            named = c.check_sessions(doc, text.splitlines())
+            c.check_line_claims(doc, text, named)
+    finally:
+        c.scratch_dir.cleanup()
     print(f"documents: {c.checks - c.failures} of {c.checks} checks good")
     return min(c.failures, 125)
 
@@ -478,10 +617,20 @@ def main(argv):
         sys.exit(__doc__)
     source, build, prefix, pages = argv[0], argv[1], argv[2], argv[3:]
     c = Checker(source, build, prefix)
+    cache_dir = None if os.environ.get("CONSOLE_RT_DOCS_BUILDS") else tempfile.TemporaryDirectory(
+        prefix="check_docs_builds_")
+    try:
+        return check_all(c, source, prefix, pages, cache_dir.name if cache_dir else os.environ["CONSOLE_RT_DOCS_BUILDS"])
+    finally:
+        c.scratch_dir.cleanup()
+        if cache_dir:
+            cache_dir.cleanup()
+
+
+def check_all(c, source, prefix, pages, cache):
     samples = {"elapsed": b"3700\r\n\r\n", "circle": b"3\r\n4\r\n5\r\n0\r\n\r\n", "scholarship": b"4.5\r\n\r\n"}
 
     documents = os.environ.get("CONSOLE_RT_DOCS_DIR", source)  # the documents, when not the tree's own
-    cache = os.environ.get("CONSOLE_RT_DOCS_BUILDS") or tempfile.mkdtemp(prefix="check_docs_builds_")
     for pattern in DOCUMENTS:
         for path in sorted(glob.glob(os.path.join(documents, pattern))):
             doc = os.path.relpath(path, documents)
@@ -495,6 +644,7 @@ def main(argv):
             if doc == "README.md":
                 c.check_first_screen(doc, text)
                 c.check_layout(doc, text)
+                c.check_exit_codes(doc, listed_codes(text, r"^## Exit codes and reports\n", r"^The location leads"))
             if not EMULATOR:
                 c.check_consumer_builds(doc, text, cache)
 
@@ -506,10 +656,16 @@ def main(argv):
         lines = text.splitlines()
         c.check(not REPORT.search(text), f"{doc} quotes a location: {REPORT.findall(text)}")
         c.check_sessions(doc, lines, shows_sessions=name in samples)
+        if name in samples:
+            c.check_exit_codes(doc, listed_codes(text, r"^EXIT STATUS\n", r"The\s+location\s+tells"), name)
+        elif name == "console_rt":
+            c.check_exit_codes(doc, listed_codes(text, r"^   Run-time errors\n", r"^   Text streams"), errors_only=True)
         if name in samples and os.access(os.path.join(prefix, "bin", name), os.X_OK):
             c.check_examples(doc, name, lines)
             c.check_prompt_size(doc, name, text, samples[name])
 
+    if prefix:
+        c.check_code_table()
     print(f"documents: {c.checks - c.failures} of {c.checks} checks good")
     return min(c.failures, 125)
 

@@ -54,6 +54,12 @@ STALE = [
     ("docs/cross.md", "ensure-deps.sh tests cross", "ensure-deps.sh tests qemu", "['tests', 'qemu']"),
     # A folder of the tree that the table of folders does not name.
     ("README.md", "| `fuzz/`, `bench/` |", "| fuzz, `bench/` |", "does not name fuzz/"),
+    # An exit code that no program gives, or one that a program gives and the
+    # list leaves out.
+    ("README.md", "1 to 6 and 31", "2 to 6 and 31", "does not list exit code 1,"),
+    ("elapsed.1.txt", "6 when standard output", "7 when standard output", "lists exit code 7,"),
+    ("circle.1.txt", "       207    A sum", "       208    A sum", "does not list exit code 207"),
+    ("console_rt.3.txt", "       202    stack", "       299    stack", "lists exit code 299,"),
     # A consumer build without debug information: its locations lead nowhere.
     ("README.md", " -DCMAKE_BUILD_TYPE=RelWithDebInfo\n", "\n", "no debug information"),
 ]
@@ -121,7 +127,7 @@ class PathsWithSpaces(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="check docs ") as tmp:
             build, run, prefix = (os.path.join(tmp, name) for name in ("the build", "dos run", "the prefix"))
             c = check_docs.Checker(SOURCE, build, prefix, builds={"dos-run": run})
-            shutil.rmtree(c.scratch)
+            c.scratch_dir.cleanup()
             for command, want in [
                 ("printf '%s\\n' build/default/programs/elapsed", build + "/programs/elapsed"),
                 ("printf '%s\\n' 'mount c build/dos-run'", "mount c " + run),
