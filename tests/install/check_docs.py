@@ -385,6 +385,12 @@ class Checker:
                 spans = [command]
             else:
                 spans = re.findall(r"`([^`]+)`", line)
+                for target in re.findall(r"\]\(([^)\s#]+)(?:#[^)]*)?\)", line):
+                    if re.match(r"[a-z]+:", target):
+                        continue  # a link off the tree
+                    path = os.path.normpath(os.path.join(os.path.dirname(doc), target))
+                    self.check(os.path.exists(os.path.join(self.source, path)),
+                               f"{doc}: links to {target}, which the source tree does not have")
             for span in spans:
                 for path in re.findall(r"(?<![\w./<>$-])(" + PATH + ")", span):
                     top = path.split("/")[0]
@@ -395,9 +401,12 @@ class Checker:
                         ok = any(fnmatch_path(m, folder) for m in made)
                         self.check(ok, f"{doc}: shows {path}, in a folder that no command before it made "
                                    f"(made: {sorted(made)})")
-                        if ok and folder == "build/default":
+                        name = folder.split("/")[1] if "/" in folder else ""
+                        if ok and name in self.builds and self.builds[name] and not self.builds[name].startswith(
+                                self.scratch):
+                            # A file of a build of this check: the build has it.
                             rest = path.split("/", 2)[2] if path.count("/") > 1 else ""
-                            self.check(not rest or glob.glob(os.path.join(self.build, placeholders(rest))),
+                            self.check(not rest or glob.glob(os.path.join(self.builds[name], placeholders(rest))),
                                        f"{doc}: shows {path}, which the build does not have")
                     elif top in tops:
                         self.check(bool(glob.glob(os.path.join(self.source, placeholders(path)))),
@@ -430,7 +439,15 @@ class Checker:
         named = {re.sub(r"/<[\w-]+>.*$", "", p).rstrip("/") for row in (rows.group(1).splitlines() if rows else [])
                  for p in re.findall(r"`([^`]+)`", row.split("|")[1])}  # programs/<name>/: programs/
         r = subprocess.run(["git", "ls-files"], cwd=self.source, capture_output=True, text=True)
-        files = r.stdout.splitlines() if r.returncode == 0 else []
+        if r.returncode == 0:
+            files = r.stdout.splitlines()
+        else:  # not a git tree (an unpacked archive): the tree's files, builds and node_modules aside
+            files = [os.path.relpath(os.path.join(top, f), self.source)
+                     for top, dirs, names in os.walk(self.source)
+                     if not dirs.__setitem__(slice(None), [d for d in dirs if d not in (".git", "build", "node_modules")
+                                                           and not (top == self.source and d.startswith("build"))])
+                     for f in names]
+        self.check(files, f"{doc}: no file of the source tree found for the table of folders")
         folders = {os.path.dirname(f) for f in files} - {""}
         folders |= {"/".join(f.split("/")[:i]) for f in folders for i in range(1, f.count("/") + 1)}
 
@@ -599,6 +616,7 @@ def sessions_only(source, docs):
                 text = f.read()
             named = c.check_sessions(doc, text.splitlines())
             c.check_line_claims(doc, text, named)
+            c.check_paths(doc, text)
     finally:
         c.scratch_dir.cleanup()
     print(f"documents: {c.checks - c.failures} of {c.checks} checks good")

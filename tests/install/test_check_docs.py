@@ -3,6 +3,7 @@ build or the source tree does: README.md, docs/, bench/README.md and the
 rendered manual pages, as installed from this build, each changed in one place
 that a reader would trust."""
 
+import io
 import os
 import shlex
 import shutil
@@ -10,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import unittest.mock
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -60,6 +62,12 @@ STALE = [
     ("elapsed.1.txt", "6 when standard output", "7 when standard output", "lists exit code 7,"),
     ("circle.1.txt", "       207    A sum", "       208    A sum", "does not list exit code 207"),
     ("console_rt.3.txt", "       202    stack", "       299    stack", "lists exit code 299,"),
+    # A run on the first screen of a program that is not there.
+    ("README.md", "tools/run.sh elapsed", "tools/run.sh foo", "runs a program"),
+    # A session whose command fails, printing what the document shows.
+    ("README.md", "0xOOOO - 1)))\n", "0xOOOO - 1))); false\n", "exits with 1"),
+    # A link to a guide that has moved.
+    ("README.md", "](docs/", "](doc/", "links to doc/"),
     # A consumer build without debug information: its locations lead nowhere.
     ("README.md", " -DCMAKE_BUILD_TYPE=RelWithDebInfo\n", "\n", "no debug information"),
 ]
@@ -118,6 +126,21 @@ class StaleDocuments(unittest.TestCase):
                 self.assertNotEqual(rc, 0, out)
                 failures = [line for line in out.splitlines() if line.startswith("FAIL")]
                 self.assertTrue(any(named in line for line in failures), out)
+
+
+class LayoutOutsideGit(unittest.TestCase):
+    def test_a_tree_without_git_is_walked(self):
+        # An unpacked archive: the folders come from the tree itself.
+        with tempfile.TemporaryDirectory(prefix="check_docs_") as tmp:
+            for folder in ("named", "unnamed"):
+                os.makedirs(os.path.join(tmp, folder))
+                open(os.path.join(tmp, folder, "file"), "w").close()
+            c = check_docs.Checker(tmp, None, tmp)
+            c.scratch_dir.cleanup()
+            with unittest.mock.patch("sys.stdout", new_callable=io.StringIO) as out:
+                c.check_layout("README.md", "| folder | what |\n|---|---|\n| `named/` | x |\n")
+            self.assertEqual(c.failures, 1, out.getvalue())
+            self.assertIn("does not name unnamed/", out.getvalue())
 
 
 class PathsWithSpaces(unittest.TestCase):
