@@ -483,16 +483,33 @@ class Checker:
                 self.check(r.returncode == 0, f"{doc}: `{command}` fails: {r.stdout[-500:]!r} {r.stderr[-500:]!r}")
                 if r.returncode:
                     continue
-            square = os.path.join(folder, "square")
-            out = subprocess.run([square], input=b"abc\r\n", capture_output=True, timeout=60).stdout
-            m = LOCATION.search(out.decode("ascii", "replace"))
-            where = ""
-            if m:
-                address = "%x" % (int(m.group(1), 16) * 16 + int(m.group(2), 16) - 1)
-                where = self.shell(f"{ADDR2LINE} -e {shlex.quote(square)} {address}").strip()
-            self.check(re.search(r"square\.cpp:\d+", where),
-                       f"{doc}: the example built by `{command}` reports a location that leads to {where!r}, "
-                       "not to a line of examples/square.cpp (no debug information?)")
+            self.check_square_location(doc, command, os.path.join(folder, "square"))
+        for command in code:  # g++ … $(pkg-config --cflags --libs console_rt) -o square
+            m = re.fullmatch(r"(\S+ .*\$\(pkg-config [^)]*\).*)-o (\S+)", command)
+            if not m:
+                continue
+            with tempfile.TemporaryDirectory(prefix="check_docs_pc_") as tmp:
+                square = os.path.join(tmp, m.group(2))
+                env = dict(self.env, PKG_CONFIG_PATH=os.pathsep.join(
+                    glob.glob(os.path.join(self.prefix, "lib*", "pkgconfig"))
+                    + glob.glob(os.path.join(self.prefix, "lib", "*", "pkgconfig"))))
+                r = subprocess.run(["bash", "-c", m.group(1) + "-o " + shlex.quote(square)], cwd=self.source, env=env,
+                                   capture_output=True, timeout=300)
+                self.check(r.returncode == 0, f"{doc}: `{command}` fails: {r.stderr[-500:]!r}")
+                if r.returncode == 0:
+                    self.check_square_location(doc, command, square)
+
+    def check_square_location(self, doc, command, square):
+        """The example's report leads to a line of examples/square.cpp."""
+        out = subprocess.run([square], input=b"abc\r\n", capture_output=True, timeout=60).stdout
+        m = LOCATION.search(out.decode("ascii", "replace"))
+        where = ""
+        if m:
+            address = "%x" % (int(m.group(1), 16) * 16 + int(m.group(2), 16) - 1)
+            where = self.shell(f"{ADDR2LINE} -e {shlex.quote(square)} {address}").strip()
+        self.check(re.search(r"square\.cpp:\d+", where),
+                   f"{doc}: the example built by `{command}` reports a location that leads to {where!r}, "
+                   "not to a line of examples/square.cpp (no debug information?)")
 
 
 def program_names(source):

@@ -68,6 +68,10 @@ STALE = [
     ("README.md", "0xOOOO - 1)))\n", "0xOOOO - 1))); false\n", "exits with 1"),
     # A link to a guide that has moved.
     ("README.md", "](docs/", "](doc/", "links to doc/"),
+    # The pkg-config line without its debug information, or with a name
+    # that pkg-config does not know.
+    ("README.md", "g++ -std=c++20 -O2 -g examples", "g++ -std=c++20 -O2 examples", "pkg-config --cflags"),
+    ("README.md", "--libs console_rt) -o square", "--libs console-rt) -o square", "fails"),
     # A consumer build without debug information: its locations lead nowhere.
     ("README.md", " -DCMAKE_BUILD_TYPE=RelWithDebInfo\n", "\n", "no debug information"),
 ]
