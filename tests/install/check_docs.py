@@ -489,7 +489,7 @@ class Checker:
             if not m:
                 continue
             with tempfile.TemporaryDirectory(prefix="check_docs_pc_") as tmp:
-                square = os.path.join(tmp, m.group(2))
+                square = os.path.join(tmp, os.path.basename(m.group(2)))
                 env = dict(self.env, PKG_CONFIG_PATH=os.pathsep.join(
                     glob.glob(os.path.join(self.prefix, "lib*", "pkgconfig"))
                     + glob.glob(os.path.join(self.prefix, "lib", "*", "pkgconfig"))))

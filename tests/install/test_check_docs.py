@@ -71,7 +71,7 @@ STALE = [
     # The pkg-config line without its debug information, or with a name
     # that pkg-config does not know.
     ("README.md", "g++ -std=c++20 -O2 -g examples", "g++ -std=c++20 -O2 examples", "pkg-config --cflags"),
-    ("README.md", "--libs console_rt) -o square", "--libs console-rt) -o square", "fails"),
+    ("README.md", "--libs console_rt) -o build", "--libs console-rt) -o build", "fails"),
     # A consumer build without debug information: its locations lead nowhere.
     ("README.md", " -DCMAKE_BUILD_TYPE=RelWithDebInfo\n", "\n", "no debug information"),
 ]
