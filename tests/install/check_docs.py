@@ -402,8 +402,9 @@ class Checker:
                         self.check(ok, f"{doc}: shows {path}, in a folder that no command before it made "
                                    f"(made: {sorted(made)})")
                         name = folder.split("/")[1] if "/" in folder else ""
-                        if ok and name in self.builds and self.builds[name] and not self.builds[name].startswith(
-                                self.scratch):
+                        made_here = any(fnmatch_path(m, path.rstrip("/")) for m in made if m != folder)
+                        if ok and name in self.builds and self.builds[name] and not made_here \
+                                and not self.builds[name].startswith(self.scratch):
                             # A file of a build of this check: the build has it.
                             rest = path.split("/", 2)[2] if path.count("/") > 1 else ""
                             self.check(not rest or glob.glob(os.path.join(self.builds[name], placeholders(rest))),

@@ -147,6 +147,22 @@ class LayoutOutsideGit(unittest.TestCase):
             self.assertIn("does not name unnamed/", out.getvalue())
 
 
+class AnotherBuildsFiles(unittest.TestCase):
+    def test_a_file_of_another_build_is_looked_for_in_its_folder(self):
+        # As in a --sessions run of a platform guide against its build.
+        with tempfile.TemporaryDirectory(prefix="check_docs_") as build:
+            os.makedirs(os.path.join(build, "programs"))
+            open(os.path.join(build, "programs", "ELAPSED.COM"), "w").close()
+            c = check_docs.Checker(SOURCE, None, "", builds={"int21": build})
+            c.scratch_dir.cleanup()
+            text = "    cmake --workflow --preset int21\n\n`build/int21/programs/{}` is the program.\n"
+            for name, failures in (("ELAPSED.COM", 0), ("ELAPSE.COM", 1)):
+                with self.subTest(name), unittest.mock.patch("sys.stdout", new_callable=io.StringIO) as out:
+                    c.failures = 0
+                    c.check_paths("docs/dos.md", text.format(name))
+                    self.assertEqual(c.failures, failures, out.getvalue())
+
+
 class PathsWithSpaces(unittest.TestCase):
     def test_a_session_command_keeps_each_path_one_word(self):
         # The build, another build's folder and the prefix each hold a space
