@@ -182,7 +182,7 @@ class Checker:
             try:
                 if how.startswith("SIG"):  # it waits on an empty pipe for the signal
                     p = subprocess.Popen(binary, stdin=subprocess.PIPE, stdout=subprocess.PIPE, preexec_fn=setup)
-                    time.sleep(0.5)
+                    wait_asleep(p.pid)
                     p.send_signal(getattr(signal, how))
                     p.communicate(timeout=60)
                     return 128 - p.returncode if p.returncode < 0 else p.returncode  # as a shell shows it
@@ -511,6 +511,24 @@ class Checker:
         self.check(re.search(r"square\.cpp:\d+", where),
                    f"{doc}: the example built by `{command}` reports a location that leads to {where!r}, "
                    "not to a line of examples/square.cpp (no debug information?)")
+
+
+def wait_asleep(pid, seconds=10):
+    """Until a process sleeps in the kernel (it waits for input), or the time
+    is up."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            with open(f"/proc/{pid}/wchan") as f:
+                wchan = f.read().strip()
+        except OSError:
+            state, wchan = "", ""
+        if state == "S" and wchan not in ("", "0"):
+            time.sleep(0.05)
+            return
+        time.sleep(0.02)
 
 
 def program_names(source):

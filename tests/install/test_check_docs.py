@@ -62,10 +62,8 @@ STALE = [
     ("elapsed.1.txt", "6 when standard output", "7 when standard output", "lists exit code 7,"),
     ("circle.1.txt", "       207    A sum", "       208    A sum", "does not list exit code 207"),
     ("console_rt.3.txt", "       202    stack", "       299    stack", "lists exit code 299,"),
-    # A run on the first screen of a program that is not there.
-    ("README.md", "tools/run.sh elapsed", "tools/run.sh foo", "runs a program"),
     # A session whose command fails, printing what the document shows.
-    ("README.md", "0xOOOO - 1)))\n", "0xOOOO - 1))); false\n", "exits with 1"),
+    ("README.md", "0x${at#*:} - 1)))\n", "0x${at#*:} - 1))); false\n", "exits with 1"),
     # A link to a guide that has moved.
     ("README.md", "](docs/", "](doc/", "links to doc/"),
     # The pkg-config line without its debug information, or with a name
@@ -161,6 +159,18 @@ class AnotherBuildsFiles(unittest.TestCase):
                     c.failures = 0
                     c.check_paths("docs/dos.md", text.format(name))
                     self.assertEqual(c.failures, failures, out.getvalue())
+
+
+class FirstScreen(unittest.TestCase):
+    def test_a_run_of_a_program_that_is_not_listed_does_not_count(self):
+        c = check_docs.Checker(SOURCE, None, "")
+        c.scratch_dir.cleanup()
+        rest = "    cmake --workflow --preset default\n    tools/test.sh\n"
+        for run, failures in (("tools/run.sh elapsed", 0), ("tools/run.sh foo", 1), ("tools/run.sh elapsedx", 1)):
+            with self.subTest(run), unittest.mock.patch("sys.stdout", new_callable=io.StringIO) as out:
+                c.failures = 0
+                c.check_first_screen("README.md", "# x\n\n    " + run + "\n" + rest)
+                self.assertEqual(c.failures, failures, out.getvalue())
 
 
 class PathsWithSpaces(unittest.TestCase):
