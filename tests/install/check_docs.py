@@ -30,9 +30,19 @@ and what they show of the source tree against the tree:
   - README.md's first screen gives a command that runs a program, the quick
     tests and every test, and its table of folders names every folder of the
     tree's top and of tests/;
-  - every consumer build a document gives (cmake -S examples -B DIR) builds as
-    given, with <prefix> (or "$HOME/.local") the installed prefix, and its report's location
-    leads to a line of the example.
+  - every consumer build a document gives (cmake -S examples -B DIR, or a
+    compiler line with $(pkg-config …)) builds as given, with <prefix> (or
+    "$HOME/.local") the installed prefix, and its report's location leads to
+    a line of the example;
+  - a session's command that exits with a status other than 0 fails, unless
+    the session shows the status ($?);
+  - a file under a build's folder that a session run of that build shows is
+    in that build (in --sessions mode too); a link [text](target) to a file
+    of the tree leads to one;
+  - every exit code that the README, a program's page (EXIT STATUS,
+    DIAGNOSTICS) or console_rt(3) lists is in EXIT_CODES, each code of
+    which the installed programs are run to give; and every code the table
+    makes a program give is listed (or in a range listed).
 
 Usage: check_docs.py SOURCE_DIR BUILD_DIR PREFIX RENDERED_PAGE...
        check_docs.py --sessions SOURCE_DIR DOCUMENT...
