@@ -189,32 +189,25 @@ uint16_t fixed_text(uint64_t bits, int d, uint8_t* out) {
     return n;
 }
 
-struct Pow10u64 {
-    uint64_t p[20];
+// base^k for k from 0 to N - 1.
+template <int N>
+struct PowersU64 {
+    uint64_t p[N];
 };
-constexpr Pow10u64 make_pow10_u64() {
-    Pow10u64 t{};
+template <int N>
+constexpr PowersU64<N> powers_u64(uint64_t base) {
+    PowersU64<N> t{};
     t.p[0] = 1;
-    for (int i = 1; i < 20; ++i)
-        t.p[i] = t.p[i - 1] * 10;
+    for (int i = 1; i < N; ++i)
+        t.p[i] = t.p[i - 1] * base;
     return t;
 }
-constexpr Pow10u64 pow10_u64 = make_pow10_u64();
+constexpr PowersU64<20> pow10_u64 = powers_u64<20>(10);
 constexpr uint64_t ten18 = pow10_u64.p[18];
 
 #if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
 // 5^k for k from 0 to 21: 10^-s for the largest x (below 10^39) is 10^21.
-struct Pow5u64 {
-    uint64_t p[22];
-};
-constexpr Pow5u64 make_pow5_u64() {
-    Pow5u64 t{};
-    t.p[0] = 1;
-    for (int i = 1; i < 22; ++i)
-        t.p[i] = t.p[i - 1] * 5;
-    return t;
-}
-constexpr Pow5u64 pow5_u64 = make_pow5_u64();
+constexpr PowersU64<22> pow5_u64 = powers_u64<22>(5);
 
 // 10^s for s from 0 to 56 (below 2^187) in three 64-bit words, least
 // significant first.
