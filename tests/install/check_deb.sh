@@ -31,16 +31,9 @@
 # installed here stays as it is, and two runs at once do not meet), and needs
 # no root: as another user dpkg runs with --force-not-root.
 set -uo pipefail
-
-if [[ $# -ne 1 || ! -f $1/CMakeCache.txt ]]; then
-    echo "usage: $0 BUILD_DIR (a build of the deb preset, packaged)" >&2
-    exit 2
-fi
-build=$(cd "$1" && pwd)
-src=$(cd "$(dirname "$0")/../.." && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT; [[ -n ${KEEP:-} ]] && trap "" EXIT
-export LC_ALL=C.UTF-8 MANWIDTH=80
+# shellcheck source=tests/install/checks.sh
+source "$(dirname "$0")/checks.sh"
+start_checks "a build of the deb preset, packaged" "$@"
 
 # Warnings that lintian may give, each with the reason it stays. Any other
 # warning, and every error, fails the check.
@@ -48,8 +41,6 @@ declare -A allowed_warnings=(
     # (none: the package has no warning today)
 )
 
-# shellcheck source=tests/install/checks.sh
-source "$src/tests/install/checks.sh"
 
 # --- The changelog's writer ------------------------------------------------------
 writer=$src/cmake/deb/changelog.py

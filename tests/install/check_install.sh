@@ -27,17 +27,11 @@
 # runs a built binary, e.g. "qemu-s390x -L /usr/s390x-linux-gnu"), ADDR2LINE
 # and OBJDUMP (default addr2line and objdump).
 set -uo pipefail
+# shellcheck source=tests/install/checks.sh
+source "$(dirname "$0")/checks.sh"
+start_checks "a configured and built tree" "$@"
 
-if [[ $# -ne 1 || ! -f $1/CMakeCache.txt ]]; then
-    echo "usage: $0 BUILD_DIR (a configured and built tree)" >&2
-    exit 2
-fi
-build=$(cd "$1" && pwd)
-src=$(cd "$(dirname "$0")/../.." && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 prefix=$tmp/prefix
-export LC_ALL=C.UTF-8 MANWIDTH=80
 
 cxx=${CXX:-g++}
 addr2line=${ADDR2LINE:-addr2line}
@@ -48,8 +42,6 @@ else
     example_compiler=(-DCMAKE_CXX_COMPILER="$cxx")
 fi
 
-# shellcheck source=tests/install/checks.sh
-source "$src/tests/install/checks.sh"
 
 if ! cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
     cat "$tmp/install.log" >&2
