@@ -126,8 +126,8 @@ void throughput(benchmark::State& state, const std::vector<In>& a, const std::ve
 // operands as the throughput loop's.
 template <class In, class Out, class Op>
 void chain(benchmark::State& state, const std::vector<In>& a, const std::vector<In>& b, Op op) {
-    static volatile uint8_t opaque_zero = 0;
-    const uint8_t zero = opaque_zero;
+    static volatile uint64_t opaque_zero = 0;
+    const uint64_t zero = opaque_zero;
     const In* __restrict pa = a.data();
     const In* __restrict pb = b.data();
     Out last{};
@@ -173,30 +173,58 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         const std::map<std::string, double> ns_per_op = medians();
         // The goal of each Real6 operation against SoftFloat's, in both loop
-        // shapes; 0 for none.
+        // shapes; 0 for none. A checked form is set beside its operation's
+        // double and SoftFloat rows.
         struct Row {
             const char* name;
             double goal;
+            const char* peer = nullptr;
         };
-        const Row rows[] = {{"copy", 0},         {"load_store", 0},   {"from_int", 0},
-                            {"compare", 0},      {"add", 0.50},       {"sub", 0.50},
-                            {"mul", 0.30},       {"div", 0.40},       {"sqrt", 0.80},
-                            {"add_chain", 0.50}, {"sub_chain", 0.50}, {"mul_chain", 0.30},
-                            {"div_chain", 0.40}, {"sqrt_chain", 0.80}};
-        std::printf("\n%-10s %9s %9s %8s %9s %7s %5s\n", "operation", "real6 ns", "double ns",
+        const Row rows[] = {{"copy", 0},
+                            {"load_store", 0},
+                            {"from_int", 0},
+                            {"compare", 0},
+                            {"add", 0.50},
+                            {"sub", 0.50},
+                            {"mul", 0.30},
+                            {"div", 0.40},
+                            {"sqrt", 0.80},
+                            {"add_checked", 0, "add"},
+                            {"sub_checked", 0, "sub"},
+                            {"mul_checked", 0, "mul"},
+                            {"div_checked", 0, "div"},
+                            {"add_chain", 0.50},
+                            {"sub_chain", 0.50},
+                            {"mul_chain", 0.30},
+                            {"div_chain", 0.40},
+                            {"sqrt_chain", 0.80},
+                            {"add_checked_chain", 0, "add_chain"},
+                            {"sub_checked_chain", 0, "sub_chain"},
+                            {"mul_checked_chain", 0, "mul_chain"},
+                            {"div_checked_chain", 0, "div_chain"}};
+        std::printf("\n%-17s %9s %9s %8s %9s %7s %5s\n", "operation", "real6 ns", "double ns",
                     "/double", "soft ns", "/soft", "goal");
         for (const Row& row : rows) {
+            const std::string peer = row.peer ? row.peer : row.name;
             const auto r = ns_per_op.find(std::string("real6_") + row.name);
-            const auto d = ns_per_op.find(std::string("double_") + row.name);
-            const auto s = ns_per_op.find(std::string("soft_") + row.name);
+            const auto d = ns_per_op.find("double_" + peer);
+            const auto s = ns_per_op.find("soft_" + peer);
             if (r == ns_per_op.end() || d == ns_per_op.end()) continue;
-            std::printf("%-10s %9.2f %9.2f %7.1fx", row.name, r->second, d->second,
+            std::printf("%-17s %9.2f %9.2f %7.1fx", row.name, r->second, d->second,
                         r->second / d->second);
-            if (s != ns_per_op.end())
-                std::printf(" %9.2f %7.2f %5.2f%s", s->second, r->second / s->second, row.goal,
-                            r->second <= row.goal * s->second ? "" : " not met");
+            if (s != ns_per_op.end()) {
+                std::printf(" %9.2f %7.2f", s->second, r->second / s->second);
+                if (row.goal > 0)
+                    std::printf(" %5.2f%s", row.goal,
+                                r->second <= row.goal * s->second ? "" : " not met");
+            }
             std::printf("\n");
         }
+#if !defined(CONSOLE_RT_SOFTFLOAT)
+        std::printf("\nNo SoftFloat columns: this build was configured without SoftFloat 3e. Give "
+                    "its folder with -DCONSOLE_RT_SOFTFLOAT_DIR=... (or CONSOLE_RT_SOFTFLOAT_DIR "
+                    "in the environment) when configuring.\n");
+#endif
     }
 };
 
@@ -219,28 +247,48 @@ void register_op(const std::string& name, const std::vector<Real6>& a, const std
     RegisterBenchmark(("soft_" + name).c_str(),
                       [&, soft](State& s) { throughput<float64_t, float64_t>(s, sa, sb, soft); });
 #endif
-    // The chains: a bit of the result before, and-ed with zero, flipped into
-    // a bit of the first operand, or for double the result times zero added.
+    // The chains: the result before as one word, and-ed with zero and
+    // flipped into the first operand's word, the same two steps for Real6 and
+    // SoftFloat (a program's own dependent operation takes the result from
+    // the register it is in, as these do); for double the result times zero
+    // added.
     RegisterBenchmark(("real6_" + name + "_chain").c_str(), [&, real6](State& s) {
-        chain<Real6, Real6Out>(s, a, b, [real6](Real6 x, Real6 y, Real6Out last, uint8_t zero) {
-            x.bytes[1] ^= value_of(last).bytes[1] & zero;
-            return real6(x, y);
+        chain<Real6, Real6Out>(s, a, b, [real6](Real6 x, Real6 y, Real6Out last, uint64_t zero) {
+            using namespace real6_detail;
+            return real6(real6_of_bits(bits_of(x) ^ (bits_of(value_of(last)) & zero)), y);
         });
     });
     RegisterBenchmark(("double_" + name + "_chain").c_str(), [&, hard](State& s) {
-        chain<double, double>(s, da, db, [hard](double x, double y, double last, uint8_t zero) {
-            return hard(x + last * zero, y);
+        chain<double, double>(s, da, db, [hard](double x, double y, double last, uint64_t zero) {
+            return hard(x + last * static_cast<double>(zero), y);
         });
     });
 #if defined(CONSOLE_RT_SOFTFLOAT)
     RegisterBenchmark(("soft_" + name + "_chain").c_str(), [&, soft](State& s) {
-        chain<float64_t, float64_t>(s, sa, sb,
-                                    [soft](float64_t x, float64_t y, float64_t last, uint8_t zero) {
-                                        x.v ^= last.v & zero;
-                                        return soft(x, y);
-                                    });
+        chain<float64_t, float64_t>(
+            s, sa, sb, [soft](float64_t x, float64_t y, float64_t last, uint64_t zero) {
+                x.v ^= last.v & zero;
+                return soft(x, y);
+            });
     });
 #endif
+}
+
+// A checked form, out of line as a program's own arithmetic calls it, in both
+// loop shapes. The operands never overflow and no divisor is zero.
+template <class C>
+void register_checked(const std::string& name, const std::vector<Real6>& a,
+                      const std::vector<Real6>& b, C checked) {
+    using benchmark::RegisterBenchmark;
+    using benchmark::State;
+    RegisterBenchmark(("real6_" + name + "_checked").c_str(),
+                      [&, checked](State& s) { throughput<Real6, Real6>(s, a, b, checked); });
+    RegisterBenchmark(("real6_" + name + "_checked_chain").c_str(), [&, checked](State& s) {
+        chain<Real6, Real6>(s, a, b, [checked](Real6 x, Real6 y, Real6 last, uint64_t zero) {
+            using namespace real6_detail;
+            return checked(real6_of_bits(bits_of(x) ^ (bits_of(last) & zero)), y);
+        });
+    });
 }
 
 #if defined(CONSOLE_RT_SOFTFLOAT)
@@ -313,6 +361,10 @@ void register_all() {
         "sqrt", o.positive, o.positive, o.dpositive, o.dpositive, sp, sp,
         [](Real6 x, Real6) { return real6_sqrt(x); }, [](double x, double) { return std::sqrt(x); },
         SOFT(((void)y, f64_sqrt(x))));
+    register_checked("add", o.a, o.b, [](Real6 x, Real6 y) { return real6_add_checked(x, y); });
+    register_checked("sub", o.a, o.b, [](Real6 x, Real6 y) { return real6_sub_checked(x, y); });
+    register_checked("mul", o.a, o.b, [](Real6 x, Real6 y) { return real6_mul_checked(x, y); });
+    register_checked("div", o.a, o.b, [](Real6 x, Real6 y) { return real6_div_checked(x, y); });
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The Real6 arithmetic beside double and SoftFloat 3e in one table: builds
+# real6_arith_bench in the bench and bench-portable presets, runs each build
+# pinned to one core with its repetitions interleaved at random (the two
+# builds take turns, RUNS times each), and prints the medians of all the
+# repetitions as one Markdown table, both loop shapes, the fast build and the
+# portable one side by side, with the goals against SoftFloat met or not.
+#
+# Usage: tools/bench-arith.sh [-c CORE] [-r REPETITIONS] [-n RUNS] [-f FILTER] [-B]
+#   -c CORE         the core to pin to (taskset -c; default: the last one)
+#   -r REPETITIONS  repetitions of each benchmark in a run (default 7)
+#   -n RUNS         runs of each build, taking turns (default 1)
+#   -f FILTER       --benchmark_filter for both builds (default: every row)
+#   -B              no build: run what build/bench and build/bench-portable hold
+# SoftFloat is found as the bench presets find it (CONSOLE_RT_SOFTFLOAT_DIR as
+# a CMake variable or in the environment, else ../shared/anchors/softfloat-3e
+# beside the source tree); the script stops when a build has none. Timings are
+# no test: tools/test.sh does not run this.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+core=$(($(nproc) - 1))
+repetitions=7
+runs=1
+filter=.
+build=1
+while getopts "c:r:n:f:Bh" opt; do
+    case $opt in
+    c) core=$OPTARG ;;
+    r) repetitions=$OPTARG ;;
+    n) runs=$OPTARG ;;
+    f) filter=$OPTARG ;;
+    B) build=0 ;;
+    *)
+        sed -n '9,14p' "$0" | sed 's/^# \{0,1\}//' >&2
+        exit 2
+        ;;
+    esac
+done
+
+cd "$root"
+presets=(bench bench-portable)
+for preset in "${presets[@]}"; do
+    if [ "$build" = 1 ]; then
+        cmake --preset "$preset" >/dev/null
+        cmake --build "build/$preset" --target real6_arith_bench >/dev/null
+    fi
+    if ! grep -q '^CONSOLE_RT_SOFTFLOAT_DIR:PATH=/' "build/$preset/CMakeCache.txt"; then
+        echo "bench-arith: build/$preset has no SoftFloat 3e: give its folder with" >&2
+        echo "  CONSOLE_RT_SOFTFLOAT_DIR=/path/to/softfloat-3e $0 ..." >&2
+        echo "(or cmake --preset $preset -DCONSOLE_RT_SOFTFLOAT_DIR=/path/to/softfloat-3e)" >&2
+        exit 1
+    fi
+done
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+for ((run = 1; run <= runs; ++run)); do
+    # Each run starts with the other build, so that neither always goes first.
+    order=("${presets[@]}")
+    [ $((run % 2)) = 0 ] && order=(bench-portable bench)
+    for preset in "${order[@]}"; do
+        taskset -c "$core" "build/$preset/bench/real6_arith_bench" \
+            --benchmark_repetitions="$repetitions" \
+            --benchmark_enable_random_interleaving=true \
+            --benchmark_filter="$filter" \
+            --benchmark_format=json --benchmark_out_format=json \
+            --benchmark_out="$out/$preset.$run.json" >/dev/null 2>&1
+    done
+done
+
+commit=$(git rev-parse --short HEAD)
+git diff --quiet HEAD -- 2>/dev/null || commit="$commit with changes"
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+cpu="$cpu (family $(sed -n 's/^cpu family[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc) cores)"
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/bench/CMakeCache.txt)
+compiler=$("$compiler" --version | head -n 1)
+
+python3 - "$out" "$runs" "$repetitions" "$core" "$commit" "$cpu" "$compiler" <<'EOF'
+import glob, json, os, statistics, sys, time
+
+out, runs, repetitions, core, commit, cpu, compiler = sys.argv[1:]
+
+def medians(preset):
+    """ns per operation, the median of every repetition of every run."""
+    times = {}
+    for path in glob.glob(os.path.join(out, preset + ".*.json")):
+        with open(path) as f:
+            for b in json.load(f)["benchmarks"]:
+                if b.get("run_type") == "iteration" and b.get("items_per_second"):
+                    times.setdefault(b["run_name"], []).append(1e9 / b["items_per_second"])
+    return {name: statistics.median(t) for name, t in times.items()}
+
+fast, portable = medians("bench"), medians("bench-portable")
+# row, the peer rows of double and SoftFloat, the goal against SoftFloat
+rows = [("copy", None, 0), ("load_store", None, 0), ("from_int", None, 0), ("compare", None, 0)]
+for shape in ("", "_chain"):
+    for op, goal in (("add", 0.50), ("sub", 0.50), ("mul", 0.30), ("div", 0.40), ("sqrt", 0.80)):
+        rows.append((op + shape, None, goal))
+    for op in ("add", "sub", "mul", "div"):
+        rows.append((op + "_checked" + shape, op + shape, 0))
+
+def ns(m, name):
+    return "%.2f" % m[name] if name in m else "–"
+
+def ratio(m, a, b):
+    return "%.2f" % (m[a] / m[b]) if a in m and b in m else "–"
+
+def met(m, a, b, goal):
+    if not goal or a not in m or b not in m:
+        return "–"
+    return "yes" if m[a] <= goal * m[b] else "no"
+
+print("Real6 arithmetic beside double and SoftFloat 3e, ns per operation (CPU time), "
+      "medians of %s run(s) of %s repetitions interleaved, each build pinned to core %s" %
+      (runs, repetitions, core))
+print("%s, %s, %s, load average %s, %s" %
+      (cpu, compiler, commit, " ".join(open("/proc/loadavg").read().split()[:3]),
+       time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())))
+print()
+print("| operation | Real6 ns | `double` ns | SoftFloat ns | Real6 / SoftFloat "
+      "| portable Real6 ns | its SoftFloat ns | portable / SoftFloat | goal | met (fast, portable) |")
+print("|---|---|---|---|---|---|---|---|---|---|")
+for name, peer, goal in rows:
+    peer = peer or name
+    r, d, s = "real6_" + name, "double_" + peer, "soft_" + peer
+    if r not in fast and r not in portable:
+        continue
+    print("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+        name, ns(fast, r), ns(fast, d), ns(fast, s), ratio(fast, r, s),
+        ns(portable, r), ns(portable, s), ratio(portable, r, s),
+        "%.2f" % goal if goal else "–",
+        "–" if not goal else met(fast, r, s, goal) + ", " + met(portable, r, s, goal)))
+EOF
