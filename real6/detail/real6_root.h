@@ -17,9 +17,10 @@
 // quotients rise toward it. So the sum of a quotient and an estimate is exact
 // before its one rounding, and so is the difference of two estimates.
 //
-// Where a 128-bit type is at hand, root_units takes most roots from the
-// exact integer root instead (root_direct, below), and runs the iteration
-// only where its result depends on the path it takes.
+// Where a 128-bit type is at hand, root_units takes most roots from a close
+// approximation of the root instead (root_direct, below), and runs the
+// iteration only where its result depends on the path it takes, or where the
+// approximation cannot tell.
 #pragma once
 
 #include <cstdint>
@@ -144,7 +145,7 @@ constexpr uint64_t root_estimate(uint64_t ma, int r, int guess) {
 
 #if defined(REAL6_HAVE_INT128)
 // The root without the iteration, where the iteration's result is known from
-// the exact root alone.
+// the root alone.
 //
 // Near the root the pass has a closed form. Take r = 0 and an estimate y, the
 // quotient a / y and their halved sum all below 2^40 units, so in units of 1.
@@ -223,59 +224,71 @@ constexpr RecipSqrtTable make_recip_sqrt_table() {
 }
 inline constexpr RecipSqrtTable recip_sqrt_table = make_recip_sqrt_table();
 
-// t at most floor(sqrt(n)) < 2^63: floor(sqrt(n)), by raising t while the
-// next square is at most n.
-constexpr uint64_t raise_to_root(uint128 n, uint64_t t) {
-    uint128 rest = n - uint128{t} * t;
-    while (rest > 2 * uint128{t})
-        [[unlikely]] {
-            rest -= 2 * uint128{t} + 1;
-            ++t;
-        }
-    return t;
-}
-
-// m in [2^62 + 2^45, 2^64): floor(sqrt(m * 2^48)), in [2^55, 2^56). The
-// chord's estimate of x ~ 2^63 / sqrt(m), one Newton step on it (to within
-// some 2^-29 of it, below 2^32), one on the root s itself, and then the
-// integer root exactly: the estimate is raised while the next one's square is
-// at most m * 2^48. It is never above s: with t = s - e, the step adds (2se -
-// e^2) x / 2^88, which is e - e^2 / (2s) or less when x is at most 2^63 /
-// sqrt(m); and t is above s only when x is above that, when the step takes
-// off e (1 + that excess) or more. Every quotient is rounded down.
-constexpr uint64_t root_times_2_24(uint64_t m) {
+// m in [2^62, 2^64): Z = 2^29 sqrt(m) closely, without a division or a
+// square check: the result t lies in (Z - 21, Z + 1).
+//
+// With f = 2^63 / sqrt(m), in (2^31, 2^32], the chord gives x within (-2, 3)
+// of the chord through the unrounded points (the points and the fall are
+// rounded down, the fraction of m is cut at 32 bits, the product at the
+// unit), and that chord lies above f by less than 2^-15 of it, so x / f is
+// in (1 - 2^-30, 1 + 2^-15 + 2^-29.4) and e = m x^2 / 2^126 - 1 in (-2^-29,
+// 2^-13.99). Then Z = (m x / 2^34) (1 + e)^(-1/2), and (1 + e)^(-1/2) is
+// taken from its series to the cube, P(e) = 1 - e/2 + e^2 (3/8 - 5e/16),
+// which falls short of it by 35/128 e^4 (1 + e')^(-9/2) for some e' between
+// 0 and e: at least 0, below 2^-57.83.
+//
+// The steps, each rounded down, at the scale 2^62 unless said otherwise:
+// g = floor(2^62 e), exactly, as the high word of m x^2 less 2^62; e2 =
+// floor(g^2 / 2^64), e^2 at the scale 2^60; k = 3 * 2^59 - floor(5g / 16);
+// h = floor(e2 k / 2^64), at the scale 2^58; p = 2^62 - floor(g / 2) + 16h.
+// Against P(g / 2^62), p / 2^62 loses below 2^-58 to h's rounding and below
+// 0.3751 * 2^-60 to e2's, and gains at most 2^-63 from g / 2's and 2^-89
+// from k's: within (-1.1 * 2^-58, 2^-62.9). P falls with a slope below 0.51
+// and g / 2^62 lies in (e - 2^-62, e], so P(g / 2^62) - P(e) is in [0,
+// 2^-62.9). So p / 2^62 = (1 + e)^(-1/2) (1 + eta), eta in (-2^-56.84,
+// 2^-61.8). With w = floor(m x / 2^32) = (m x / 2^32)(1 - theta), theta in
+// [0, 2^-61] (m x > 2^93), the result floor(w p / 2^64) is floor(Z (1 +
+// eta)(1 - theta)), and Z < 2^61: before the floor within (-19.5, 0.58) of
+// Z. The products that the chain waits for are high words of 64-bit ones;
+// w is formed beside them.
+constexpr uint64_t root_times_2_29(uint64_t m) {
     const RecipSqrtChord c = recip_sqrt_table.at[(m >> 56) - 64];
-    uint64_t x = c.v - ((c.d * ((m >> 24) & 0xFFFFFFFF)) >> 32);
-    const uint64_t e = static_cast<uint64_t>((uint128{m} * ((x * x) >> 32)) >> 62);
-    x = static_cast<uint64_t>((uint128{x} * ((uint64_t{3} << 32) - e)) >> 33);
-    const uint128 n = uint128{m} << 48;
-    uint64_t t = static_cast<uint64_t>((uint128{m} * x) >> 39);
+    const uint64_t x = c.v - ((c.d * ((m >> 24) & 0xFFFFFFFF)) >> 32);
+    const uint64_t w = static_cast<uint64_t>((uint128{m} * (x << 32)) >> 64);
+    const uint64_t high = static_cast<uint64_t>((uint128{m} * (x * x)) >> 64);
+    const int64_t g = static_cast<int64_t>(high - (uint64_t{1} << 62));
     __extension__ using int128 = __int128;
-    // n - t^2 is below 2^86 in magnitude; its top 64 bits serve.
-    const int64_t d = static_cast<int64_t>(static_cast<int128>(n - uint128{t} * t) >> 24);
-    t += static_cast<uint64_t>((int128{d} * static_cast<int64_t>(x)) >> 64);
-    return raise_to_root(n, t);
+    const uint64_t e2 = static_cast<uint64_t>((int128{g} * g) >> 64);
+    const uint64_t k = (uint64_t{3} << 59) - static_cast<uint64_t>((5 * g) >> 4);
+    const uint64_t h = static_cast<uint64_t>((uint128{e2} * k) >> 64);
+    const uint64_t p = (uint64_t{1} << 62) - static_cast<uint64_t>(g >> 1) + (h << 4);
+    return static_cast<uint64_t>((uint128{w} * p) >> 64);
 }
 
 // The iteration's last estimate for ma and r, in units, as root_estimate
-// gives it, where the exact root decides it (above); 0 where it does not.
+// gives it, where the root alone decides it (above); 0 where it does not.
+//
+// A = t / 2^21 is within 2^-16 of S (root_times_2_29). floor(A + 3/4) is
+// floor(S + 3/4) unless an integer lies between A + 3/4 and S + 3/4, which
+// needs the fraction of A within 2^-16 of 1/4; a fraction f of S in [1/4 -
+// e_max, 1/4) gives A a fraction within 2^-16 of f. So the way answers where
+// the fraction of A is outside [1/4 - e_max - 2^-16, 1/4 + 2^-16), taken
+// here as [(4798 - 1) / 2^16, (2^14 + 1) / 2^16) for r = 0 and [(12287 - 1) /
+// 2^16, (2^14 + 1) / 2^16) for r = 1, both a little wider.
 constexpr uint64_t root_direct(uint64_t ma, int r) {
     // Masks and sums of r rather than branches on it: r is operand data.
     // The range: ma < 2^40 - 2^22 for r = 0, ma >= 2^39 + 2^22 for r = 1.
     const uint64_t odd = 0 - static_cast<uint64_t>(r);
     const uint64_t low = odd & ((uint64_t{1} << 39) + (uint64_t{1} << 22));
     const uint64_t span = (uint64_t{1} << 40) - (uint64_t{1} << 22) - (odd & (uint64_t{1} << 39));
-    // floor(2^16 S) for S = sqrt(ma * 2^(40 - r)), from m = ma * 2^(24 - r);
-    // m is raised to the least that root_times_2_24 takes where the range
-    // leaves t unused.
-    const uint64_t m = ma << (24 - r);
-    constexpr uint64_t least = (uint64_t{1} << 62) + (uint64_t{1} << 45);
-    const uint64_t t = root_times_2_24(m > least ? m : least);
-    const uint64_t fraction = t & 0xFFFF;
-    // 1/4 - e_max in units of 2^-16, rounded down: 4798.7 and 12287.97.
-    const uint64_t path_dependent_from = 4798 + (odd & (12287 - 4798));
-    if (ma - low >= span || (fraction >= path_dependent_from && fraction < 0x4000)) return 0;
-    return ((t + 0xC000) >> 16) << r; // floor(S + 3/4), in units
+    // 2^21 S for S = sqrt(ma * 2^(40 - r)) = sqrt(m * 2^16), m = ma * 2^(24 - r).
+    const uint64_t t = root_times_2_29(ma << (24 - r));
+    const uint64_t fraction = t & 0x1FFFFF;
+    const uint64_t path_dependent_from = 4797 * 32 + (odd & ((12286 - 4797) * 32));
+    constexpr uint64_t path_dependent_to = (0x4000 + 1) * 32;
+    if (ma - low >= span || (fraction >= path_dependent_from && fraction < path_dependent_to))
+        return 0;
+    return ((t + 0x180000) >> 21) << r; // floor(A + 3/4), in units
 }
 #endif
 

@@ -22,9 +22,14 @@ constexpr uint64_t top = uint64_t{1} << 39;
 constexpr uint64_t all_ones = (uint64_t{1} << 40) - 1;
 
 // real6_sqrt(a), the macro and the function, against the reference; the
-// failure message names a.
+// failure message names a. A reference that does not settle (an operation
+// under it broken) fails too.
 ::testing::AssertionResult same_as_reference(Real6 a) {
-    const Real6 want = real6_sqrt_reference::root(a).value;
+    const real6_sqrt_reference::Root ref = real6_sqrt_reference::root(a);
+    if (ref.passes < 0)
+        return ::testing::AssertionFailure()
+               << "sqrt " << hex(a) << ": the reference iteration does not settle";
+    const Real6 want = ref.value;
     for (const Real6 got : {real6_sqrt(a), (real6_sqrt)(a)})
         if (!(got == want))
             return ::testing::AssertionFailure() << "sqrt " << hex(a) << "\n  expected "
@@ -122,11 +127,11 @@ TEST(Real6Sqrt, RandomOperands) {
 }
 
 #if defined(REAL6_HAVE_INT128)
-// floor(sqrt(m * 2^48)) by bisection.
-uint64_t bisected_root_times_2_24(uint64_t m) {
-    const real6_detail::uint128 n = real6_detail::uint128{m} << 48;
-    uint64_t lo = uint64_t{1} << 55;
-    uint64_t hi = uint64_t{1} << 56;
+// floor(sqrt(m * 2^58)) by bisection.
+uint64_t bisected_root_times_2_29(uint64_t m) {
+    const real6_detail::uint128 n = real6_detail::uint128{m} << 58;
+    uint64_t lo = uint64_t{1} << 60;
+    uint64_t hi = uint64_t{1} << 61;
     while (hi - lo > 1) {
         const uint64_t mid = lo + (hi - lo) / 2;
         (real6_detail::uint128{mid} * mid <= n ? lo : hi) = mid;
@@ -134,42 +139,62 @@ uint64_t bisected_root_times_2_24(uint64_t m) {
     return lo;
 }
 
-// The integer root under the direct way: at both ends of its range, either
-// side of each table interval's start, and random.
-TEST(Real6Sqrt, IntegerRootExact) {
-    constexpr uint64_t least = (uint64_t{1} << 62) + (uint64_t{1} << 45);
+// The approximate root under the direct way, t in (Z - 21, Z + 1) for Z =
+// sqrt(m * 2^58), that is from floor(Z) - 20 to ceil(Z): at both ends of its
+// range, at and either side of each table interval's start, across each
+// interval (the chord's error is largest inside), and random.
+TEST(Real6Sqrt, ApproximateRootWithinItsBound) {
+    constexpr uint64_t least = uint64_t{1} << 62;
     std::vector<uint64_t> ms = {least, least + 1, ~uint64_t{0}, ~uint64_t{0} - 1};
-    for (uint64_t i = 65; i < 256; ++i)
-        for (uint64_t m : {i << 56, (i << 56) - 1, (i << 56) + (uint64_t{1} << 55)})
+    for (uint64_t i = 64; i < 256; ++i) {
+        for (uint64_t m : {i << 56, (i << 56) - 1, (i << 56) + 1})
             ms.push_back(m);
+        for (uint64_t j = 1; j < 16; ++j)
+            ms.push_back((i << 56) + j * (uint64_t{1} << 52) + (j & 1) * ((uint64_t{1} << 24) - 1));
+    }
     std::mt19937_64 rng(62);
     for (int k = 0; k < 20000; ++k)
-        ms.push_back((rng() | uint64_t{1} << 63) >> (k & 1) | (uint64_t{1} << 45));
-    for (uint64_t m : ms)
-        ASSERT_EQ(real6_detail::root_times_2_24(m), bisected_root_times_2_24(m)) << std::hex << m;
-    // The last step from estimates below the root, whichever it gets, for the
-    // least and the greatest n with that root.
-    using real6_detail::uint128;
-    for (uint64_t s : {uint64_t{1} << 55, (uint64_t{1} << 55) + 12345, (uint64_t{1} << 56) - 1})
-        for (uint128 n : {uint128{s} * s, uint128{s} * s + 2 * s})
-            for (uint64_t below = 0; below <= 4; ++below)
-                ASSERT_EQ(real6_detail::raise_to_root(n, s - below), s)
-                    << std::hex << s << ", " << below << " below";
+        ms.push_back((rng() | uint64_t{1} << 63) >> (k & 1));
+    int below = 0;
+    for (uint64_t m : ms) {
+        if (m < least) continue;
+        const uint64_t z = bisected_root_times_2_29(m); // floor(Z)
+        const uint64_t t = real6_detail::root_times_2_29(m);
+        const bool exact = real6_detail::uint128{z} * z == real6_detail::uint128{m} << 58;
+        ASSERT_TRUE(t + 20 >= z && t <= z + (exact ? 0 : 1))
+            << std::hex << m << ": " << t << ", the root's floor " << z;
+        below += t < z;
+    }
+    EXPECT_GT(below, 0);
 }
 
-// The root taken from the exact root alone, where it is, against the
-// iteration: random significands (most of which it answers), the ends of its
-// range, and operands whose result the path decides, with fractions of the
-// root just above where the direct way stops answering (found by search).
+// The root taken from the root alone, where it is, against the iteration:
+// random significands (most of which it answers), the ends of its range,
+// operands whose result the path decides, with fractions of the root just
+// above where the direct way stops answering, and roots with fractions within
+// 2^-16 (the approximation's error) either side of 1/4 and of where the
+// path-dependent fractions begin, 1/4 - e_max (all found by search).
 TEST(Real6Sqrt, DirectRootAgreesWithIteration) {
     struct Case {
         uint64_t ma;
         int r;
     };
+    // Path-dependent roots with fractions just above where the way stops
+    // answering; fractions within 2^-16 below 1/4, and at or above it; within
+    // 2^-16 below 1/4 - e_max, and at or above it; just outside the fractions
+    // widened by 2^-16, which the way answers.
     std::vector<Case> cases = {
         {0x8945B7DDAA, 0}, {0x894762335C, 0}, {0x8947918221, 0}, {0x8945CE4B68, 0},
         {0x802108A0B5, 1}, {0x800901A876, 1}, {0x803A9561E0, 1}, {0x801C2A9793, 1},
-        {0x8C42C6003B, 0}, {0x8D8AFDEBB3, 1},
+        {0x8C42C6003B, 0}, {0x8D8AFDEBB3, 1}, {0xE3B4BDE902, 0}, {0x9E1BAC5CAA, 0},
+        {0xACB164D653, 0}, {0xEF151DF431, 1}, {0xFA57D5F598, 1}, {0xECBDCC30DA, 1},
+        {0xCAD488DCD4, 0}, {0xC1004A64C9, 0}, {0xADBB165057, 0}, {0xA43A835679, 1},
+        {0xB1197F018F, 1}, {0xEA9624AEC2, 1}, {0xA6C202901E, 0}, {0x84DAA21535, 0},
+        {0xE333EE52A9, 0}, {0x894307814B, 1}, {0x95E49D9E2A, 1}, {0xBB723DE385, 1},
+        {0xB39FDDC5E5, 0}, {0x87F1CF89A2, 0}, {0xF3AC14FC72, 0}, {0x92DE6A55EC, 1},
+        {0xE841519588, 1}, {0xA4D092A618, 1}, {0x931DA3A0EE, 0}, {0x99F3226BA8, 0},
+        {0xCD1EE2C2F1, 0}, {0xA4B14ED002, 1}, {0x86DE58A16E, 0}, {0x816E1CC648, 0},
+        {0xE8DBAE545A, 1}, {0x822E3E4090, 1},
     };
     for (int k = -2000; k < 2000; ++k) {
         cases.push_back({all_ones + 1 - (uint64_t{1} << 22) + k, 0});
@@ -191,8 +216,9 @@ TEST(Real6Sqrt, DirectRootAgreesWithIteration) {
         ASSERT_EQ(real6_detail::root_units(c.ma, c.r), want)
             << "sqrt " << hex(compose(128 + c.r, c.ma, false));
     }
-    // About seven in eight.
-    EXPECT_GT(answered, random_count * 8 / 10);
+    // About seven in eight: all but 1/4 - e_max and 2^-15 of the fractions
+    // for r = 0, all but 1/16 and 2^-15 for r = 1.
+    EXPECT_GT(answered, random_count * 87 / 100);
 }
 #endif
 
