@@ -184,8 +184,20 @@ constexpr uint64_t root_estimate(uint64_t ma, int r, int guess) {
 // lies in [floor(S) + 1, floor(S) + 1.93); with f in [0, 1/4 - e_max), in
 // [floor(S) + 3/4, floor(S) + 1); either way u = floor(S + 3/4). Only f in [1/4 - e_max, 1/4)
 // leaves u to the path (the example above has f = 0.0795 with r = 0), and
-// there the iteration runs: about one root in six for r = 0 and one in
-// sixteen for r = 1.
+// there the iteration runs: about one root in six for r = 0.
+//
+// For r = 1 the accepted pass is always the fifth, from an estimate far
+// closer than L. Count in units of 1 here, with R = sqrt(ma * 2^41) in
+// [2^40, 2^40.5) and rho = y / R - 1 for an estimate y. The first pass gives
+// rho_1 in (0.0606, 0.2501] ((2^41 + ma) / 2 rounded, over R: the larger the
+// smaller ma), and a later pass R + R rho^2 / (2(1 + rho)) within 2 units
+// (root_estimate). So rho_2 lies in (0.00173, 0.02502), rho_3 in (1.49e-6,
+// 3.06e-4) and rho_4 below 4.7e-8. The fourth step is y_3 - y_4 > 2^40 *
+// 1.49e-6 - 100 > 2^19 units, and the steps before it are larger still, so
+// none of them is accepted; the fifth starts from d = y_4 - R in (-2, 4.7e-8
+// * 2^40.5 + 2), below 73100 units, 36550 units of 2. So e < 36550^2 / (2(2^39
+// + 2^20)) < 0.001215 for r = 1: f in [0.248785, 1/4) is left to the path, one
+// root in 400 or so.
 //
 // The ranges. An estimate in the other binade (y >= 2^40 for r = 0, y or its
 // quotient below 2^40 for r = 1) is more than 2^21 units from the root when
@@ -273,7 +285,7 @@ constexpr uint64_t root_times_2_29(uint64_t m) {
 // needs the fraction of A within 2^-16 of 1/4; a fraction f of S in [1/4 -
 // e_max, 1/4) gives A a fraction within 2^-16 of f. So the way answers where
 // the fraction of A is outside [1/4 - e_max - 2^-16, 1/4 + 2^-16), taken
-// here as [(4798 - 1) / 2^16, (2^14 + 1) / 2^16) for r = 0 and [(12287 - 1) /
+// here as [(4798 - 1) / 2^16, (2^14 + 1) / 2^16) for r = 0 and [(16304 - 1) /
 // 2^16, (2^14 + 1) / 2^16) for r = 1, both a little wider.
 constexpr uint64_t root_direct(uint64_t ma, int r) {
     // Masks and sums of r rather than branches on it: r is operand data.
@@ -284,7 +296,7 @@ constexpr uint64_t root_direct(uint64_t ma, int r) {
     // 2^21 S for S = sqrt(ma * 2^(40 - r)) = sqrt(m * 2^16), m = ma * 2^(24 - r).
     const uint64_t t = root_times_2_29(ma << (24 - r));
     const uint64_t fraction = t & 0x1FFFFF;
-    const uint64_t path_dependent_from = 4797 * 32 + (odd & ((12286 - 4797) * 32));
+    const uint64_t path_dependent_from = 4797 * 32 + (odd & ((16303 - 4797) * 32));
     constexpr uint64_t path_dependent_to = (0x4000 + 1) * 32;
     if (ma - low >= span || (fraction >= path_dependent_from && fraction < path_dependent_to))
         return 0;
@@ -294,7 +306,7 @@ constexpr uint64_t root_direct(uint64_t ma, int r) {
 
 // The iteration's last estimate for ma and r, in units.
 #if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
-// The iteration out of line: the way of about one root in eight, whose
+// The iteration out of line: the way of about one root in eleven, whose
 // registers the direct way then need not save.
 [[gnu::noinline]] constexpr uint64_t root_iterated(uint64_t ma, int r) {
     return root_estimate(ma, r, root_passes_guess(ma, r));

@@ -186,15 +186,15 @@ TEST(Real6Sqrt, DirectRootAgreesWithIteration) {
     std::vector<Case> cases = {
         {0x8945B7DDAA, 0}, {0x894762335C, 0}, {0x8947918221, 0}, {0x8945CE4B68, 0},
         {0x802108A0B5, 1}, {0x800901A876, 1}, {0x803A9561E0, 1}, {0x801C2A9793, 1},
-        {0x8C42C6003B, 0}, {0x8D8AFDEBB3, 1}, {0xE3B4BDE902, 0}, {0x9E1BAC5CAA, 0},
-        {0xACB164D653, 0}, {0xEF151DF431, 1}, {0xFA57D5F598, 1}, {0xECBDCC30DA, 1},
-        {0xCAD488DCD4, 0}, {0xC1004A64C9, 0}, {0xADBB165057, 0}, {0xA43A835679, 1},
-        {0xB1197F018F, 1}, {0xEA9624AEC2, 1}, {0xA6C202901E, 0}, {0x84DAA21535, 0},
-        {0xE333EE52A9, 0}, {0x894307814B, 1}, {0x95E49D9E2A, 1}, {0xBB723DE385, 1},
-        {0xB39FDDC5E5, 0}, {0x87F1CF89A2, 0}, {0xF3AC14FC72, 0}, {0x92DE6A55EC, 1},
-        {0xE841519588, 1}, {0xA4D092A618, 1}, {0x931DA3A0EE, 0}, {0x99F3226BA8, 0},
-        {0xCD1EE2C2F1, 0}, {0xA4B14ED002, 1}, {0x86DE58A16E, 0}, {0x816E1CC648, 0},
-        {0xE8DBAE545A, 1}, {0x822E3E4090, 1},
+        {0x8C42C6003B, 0}, {0x8D8AFDEBB3, 1}, {0x8006563EBC, 1}, {0xE3B4BDE902, 0},
+        {0x9E1BAC5CAA, 0}, {0xACB164D653, 0}, {0xEF151DF431, 1}, {0xFA57D5F598, 1},
+        {0xECBDCC30DA, 1}, {0xCAD488DCD4, 0}, {0xC1004A64C9, 0}, {0xADBB165057, 0},
+        {0xA43A835679, 1}, {0xB1197F018F, 1}, {0xEA9624AEC2, 1}, {0xA6C202901E, 0},
+        {0x84DAA21535, 0}, {0xE333EE52A9, 0}, {0x90987E5396, 1}, {0xE1486AB32B, 1},
+        {0xC24013F5AA, 1}, {0xB39FDDC5E5, 0}, {0x87F1CF89A2, 0}, {0xF3AC14FC72, 0},
+        {0x979FF4D1F0, 1}, {0xAFF9F3EC7E, 1}, {0xA71C95E6B6, 1}, {0x931DA3A0EE, 0},
+        {0x99F3226BA8, 0}, {0xCD1EE2C2F1, 0}, {0xA4B14ED002, 1}, {0x86DE58A16E, 0},
+        {0x816E1CC648, 0}, {0x962C67A85C, 1}, {0xA307E955C0, 1},
     };
     for (int k = -2000; k < 2000; ++k) {
         cases.push_back({all_ones + 1 - (uint64_t{1} << 22) + k, 0});
@@ -216,9 +216,9 @@ TEST(Real6Sqrt, DirectRootAgreesWithIteration) {
         ASSERT_EQ(real6_detail::root_units(c.ma, c.r), want)
             << "sqrt " << hex(compose(128 + c.r, c.ma, false));
     }
-    // About seven in eight: all but 1/4 - e_max and 2^-15 of the fractions
-    // for r = 0, all but 1/16 and 2^-15 for r = 1.
-    EXPECT_GT(answered, random_count * 87 / 100);
+    // About ten in eleven: all but 1/4 - e_max and 2^-15 of the fractions, e_max
+    // 0.17678 for r = 0 and 0.001215 for r = 1.
+    EXPECT_GT(answered, random_count * 90 / 100);
 }
 #endif
 
