@@ -74,3 +74,34 @@ RT_CALL_SITE uint64_t sqrt_bits(uint64_t bits);
 // begins with a name, so that ::real6_sqrt(x) is a call as well.
 #define real6_sqrt(...)                                                                            \
     real6_detail::real6_of_bits(::real6_detail::sqrt_bits(::real6_detail::bits_of(__VA_ARGS__)))
+
+namespace real6_detail {
+// The two operands of a checked operation as words made in registers, taken
+// as one argument so that the macros below can pass what a call of the
+// function takes (braced records too) and evaluate each operand once, first
+// to last.
+struct OperandBits {
+    uint64_t a, b;
+    constexpr OperandBits(Real6 x, Real6 y) : a(bits_of(x)), b(bits_of(y)) {}
+};
+// The checked operations on the operands' bits: the bits of the result, or
+// the run-time error at the call.
+RT_CALL_SITE uint64_t add_checked_bits(OperandBits operands);
+RT_CALL_SITE uint64_t sub_checked_bits(OperandBits operands);
+RT_CALL_SITE uint64_t mul_checked_bits(OperandBits operands);
+RT_CALL_SITE uint64_t div_checked_bits(OperandBits operands);
+} // namespace real6_detail
+
+// The checked operations are macros too, as real6_sqrt is and for the same
+// reason: passed by value to an out-of-line function, the six-byte records
+// are put together on the stack by the caller, a few bytes at a time, and
+// read back as words, which waits for the stores. (real6_add_checked)(a, b)
+// calls the function.
+#define real6_add_checked(...)                                                                     \
+    real6_detail::real6_of_bits(::real6_detail::add_checked_bits({__VA_ARGS__}))
+#define real6_sub_checked(...)                                                                     \
+    real6_detail::real6_of_bits(::real6_detail::sub_checked_bits({__VA_ARGS__}))
+#define real6_mul_checked(...)                                                                     \
+    real6_detail::real6_of_bits(::real6_detail::mul_checked_bits({__VA_ARGS__}))
+#define real6_div_checked(...)                                                                     \
+    real6_detail::real6_of_bits(::real6_detail::div_checked_bits({__VA_ARGS__}))

@@ -55,6 +55,12 @@ int main() {
     case 8:
         r = (real6_sqrt)(minus_one);
         break;
+    case 9:
+        r = (real6_add_checked)(largest(), largest());
+        break;
+    case 10:
+        r = (real6_div_checked)(two, zero);
+        break;
     default:
         r = real6_mul_checked(two, two);
         break;

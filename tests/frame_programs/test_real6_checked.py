@@ -13,6 +13,8 @@ CASES = [  # input, exit code, the call that must be on the reported line
     (b"6", 200, "real6_div_checked(zero, zero)"),
     (b"7", 207, "real6_sqrt(minus_one)"),
     (b"8", 207, "(real6_sqrt)(minus_one)"),
+    (b"9", 205, "(real6_add_checked)(largest()"),
+    (b"10", 200, "(real6_div_checked)(two, zero)"),
 ]
 
 
