@@ -2,14 +2,18 @@
 # The Real6 arithmetic beside double and SoftFloat 3e in one table: builds
 # real6_arith_bench in the bench and bench-portable presets, runs each build
 # pinned to one core with its repetitions interleaved at random (the two
-# builds take turns, RUNS times each), and prints the medians of all the
+# builds take turns, RUNS times each, or run side by side on two cores), and
+# prints the medians of all the
 # repetitions as one Markdown table, both loop shapes, the fast build and the
 # portable one side by side, with the goals against SoftFloat met or not.
 #
-# Usage: tools/bench-arith.sh [-c CORE] [-r REPETITIONS] [-n RUNS] [-f FILTER] [-B]
-#   -c CORE         the core to pin to (taskset -c; default: the last one)
-#   -r REPETITIONS  repetitions of each benchmark in a run (default 7)
+# Usage: tools/bench-arith.sh [-c CORE[,CORE]] [-r REPS] [-n RUNS] [-t SECONDS] [-f FILTER] [-B]
+#   -c CORE         the core to pin to (taskset -c; default: the last one);
+#                   two cores: the fast build on the first, the portable one
+#                   on the second, at the same time
+#   -r REPS         repetitions of each benchmark in a run (default 7)
 #   -n RUNS         runs of each build, taking turns (default 1)
+#   -t SECONDS      --benchmark_min_time of each repetition (default 0.5)
 #   -f FILTER       --benchmark_filter for both builds (default: every row)
 #   -B              no build: run what build/bench and build/bench-portable hold
 # SoftFloat is found as the bench presets find it (CONSOLE_RT_SOFTFLOAT_DIR as
@@ -22,17 +26,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 core=$(($(nproc) - 1))
 repetitions=7
 runs=1
+min_time=0.5
 filter=.
 build=1
-while getopts "c:r:n:f:Bh" opt; do
+while getopts "c:r:n:t:f:Bh" opt; do
     case $opt in
     c) core=$OPTARG ;;
     r) repetitions=$OPTARG ;;
     n) runs=$OPTARG ;;
+    t) min_time=$OPTARG ;;
     f) filter=$OPTARG ;;
     B) build=0 ;;
     *)
-        sed -n '9,14p' "$0" | sed 's/^# \{0,1\}//' >&2
+        sed -n '/^# Usage/,/^#   -B/p' "$0" | sed 's/^# \{0,1\}//' >&2
         exit 2
         ;;
     esac
@@ -55,18 +61,30 @@ done
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+IFS=, read -r core_fast core_portable <<<"$core"
+# One run of a build: run_bench CORE PRESET RUN
+run_bench() {
+    taskset -c "$1" "build/$2/bench/real6_arith_bench" \
+        --benchmark_repetitions="$repetitions" \
+        --benchmark_enable_random_interleaving=true \
+        --benchmark_min_time="$min_time" \
+        --benchmark_filter="$filter" \
+        --benchmark_format=json --benchmark_out_format=json \
+        --benchmark_out="$out/$2.$3.json" >/dev/null 2>&1
+}
 for ((run = 1; run <= runs; ++run)); do
-    # Each run starts with the other build, so that neither always goes first.
-    order=("${presets[@]}")
-    [ $((run % 2)) = 0 ] && order=(bench-portable bench)
-    for preset in "${order[@]}"; do
-        taskset -c "$core" "build/$preset/bench/real6_arith_bench" \
-            --benchmark_repetitions="$repetitions" \
-            --benchmark_enable_random_interleaving=true \
-            --benchmark_filter="$filter" \
-            --benchmark_format=json --benchmark_out_format=json \
-            --benchmark_out="$out/$preset.$run.json" >/dev/null 2>&1
-    done
+    if [ -n "$core_portable" ]; then
+        run_bench "$core_fast" bench "$run" &
+        run_bench "$core_portable" bench-portable "$run"
+        wait $!
+    elif [ $((run % 2)) = 1 ]; then
+        # Each run starts with the other build, so that neither always goes first.
+        run_bench "$core" bench "$run"
+        run_bench "$core" bench-portable "$run"
+    else
+        run_bench "$core" bench-portable "$run"
+        run_bench "$core" bench "$run"
+    fi
 done
 
 commit=$(git rev-parse --short HEAD)
@@ -76,10 +94,10 @@ cpu="$cpu (family $(sed -n 's/^cpu family[[:space:]]*: //p' /proc/cpuinfo | head
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/bench/CMakeCache.txt)
 compiler=$("$compiler" --version | head -n 1)
 
-python3 - "$out" "$runs" "$repetitions" "$core" "$commit" "$cpu" "$compiler" <<'EOF'
+python3 - "$out" "$runs" "$repetitions" "$min_time" "$core" "$commit" "$cpu" "$compiler" <<'EOF'
 import glob, json, os, statistics, sys, time
 
-out, runs, repetitions, core, commit, cpu, compiler = sys.argv[1:]
+out, runs, repetitions, min_time, core, commit, cpu, compiler = sys.argv[1:]
 
 def medians(preset):
     """ns per operation, the median of every repetition of every run."""
@@ -111,9 +129,11 @@ def met(m, a, b, goal):
         return "–"
     return "yes" if m[a] <= goal * m[b] else "no"
 
-print("Real6 arithmetic beside double and SoftFloat 3e, ns per operation (CPU time), "
-      "medians of %s run(s) of %s repetitions interleaved, each build pinned to core %s" %
-      (runs, repetitions, core))
+print("Real6 arithmetic beside double and SoftFloat 3e, ns per operation (CPU time): "
+      "medians of %s run(s) of each build, %s repetitions of at least %s s interleaved, %s" %
+      (runs, repetitions, min_time,
+       "the fast build pinned to core %s, the portable one to core %s, side by side" %
+       tuple(core.split(",")) if "," in core else "both builds pinned to core %s" % core))
 print("%s, %s, %s, load average %s, %s" %
       (cpu, compiler, commit, " ".join(open("/proc/loadavg").read().split()[:3]),
        time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())))
