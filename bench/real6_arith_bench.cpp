@@ -172,45 +172,35 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void Finalize() override {
         ConsoleReporter::Finalize();
         const std::map<std::string, double> ns_per_op = medians();
-        // The goal of each Real6 operation against SoftFloat's, in both loop
-        // shapes; 0 for none. A checked form is set beside its operation's
-        // double and SoftFloat rows.
+        // The rows: the loads and stores, then in each loop shape every
+        // operation with its goal against SoftFloat's (0 for none), and each
+        // checked form beside its operation's double and SoftFloat rows.
         struct Row {
+            std::string name;
+            double goal;
+            std::string peer;
+        };
+        std::vector<Row> rows;
+        for (const char* name : {"copy", "load_store", "from_int", "compare"})
+            rows.push_back({name, 0, name});
+        const struct {
             const char* name;
             double goal;
-            const char* peer = nullptr;
-        };
-        const Row rows[] = {{"copy", 0},
-                            {"load_store", 0},
-                            {"from_int", 0},
-                            {"compare", 0},
-                            {"add", 0.50},
-                            {"sub", 0.50},
-                            {"mul", 0.30},
-                            {"div", 0.40},
-                            {"sqrt", 0.80},
-                            {"add_checked", 0, "add"},
-                            {"sub_checked", 0, "sub"},
-                            {"mul_checked", 0, "mul"},
-                            {"div_checked", 0, "div"},
-                            {"add_chain", 0.50},
-                            {"sub_chain", 0.50},
-                            {"mul_chain", 0.30},
-                            {"div_chain", 0.40},
-                            {"sqrt_chain", 0.80},
-                            {"add_checked_chain", 0, "add_chain"},
-                            {"sub_checked_chain", 0, "sub_chain"},
-                            {"mul_checked_chain", 0, "mul_chain"},
-                            {"div_checked_chain", 0, "div_chain"}};
+        } goals[] = {{"add", 0.50}, {"sub", 0.50}, {"mul", 0.30}, {"div", 0.40}, {"sqrt", 0.80}};
+        for (const std::string shape : {"", "_chain"}) {
+            for (const auto& op : goals)
+                rows.push_back({op.name + shape, op.goal, op.name + shape});
+            for (const char* op : {"add", "sub", "mul", "div"})
+                rows.push_back({op + ("_checked" + shape), 0, op + shape});
+        }
         std::printf("\n%-17s %9s %9s %8s %9s %7s %5s\n", "operation", "real6 ns", "double ns",
                     "/double", "soft ns", "/soft", "goal");
         for (const Row& row : rows) {
-            const std::string peer = row.peer ? row.peer : row.name;
-            const auto r = ns_per_op.find(std::string("real6_") + row.name);
-            const auto d = ns_per_op.find("double_" + peer);
-            const auto s = ns_per_op.find("soft_" + peer);
+            const auto r = ns_per_op.find("real6_" + row.name);
+            const auto d = ns_per_op.find("double_" + row.peer);
+            const auto s = ns_per_op.find("soft_" + row.peer);
             if (r == ns_per_op.end() || d == ns_per_op.end()) continue;
-            std::printf("%-17s %9.2f %9.2f %7.1fx", row.name, r->second, d->second,
+            std::printf("%-17s %9.2f %9.2f %7.1fx", row.name.c_str(), r->second, d->second,
                         r->second / d->second);
             if (s != ns_per_op.end()) {
                 std::printf(" %9.2f %7.2f", s->second, r->second / s->second);
