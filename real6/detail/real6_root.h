@@ -23,6 +23,7 @@
 // approximation cannot tell.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 
@@ -302,12 +303,114 @@ constexpr uint64_t root_direct(uint64_t ma, int r) {
         return 0;
     return ((t + 0x180000) >> 21) << r; // floor(A + 3/4), in units
 }
+
+// The iteration's path from its first pass on, without running it.
+//
+// Without its roundings the pass is Newton's step N(y) = (y + S^2 / y) / 2,
+// and N(y) - S = (y - S)^2 / (2y), N(y) + S = (y + S)^2 / (2y). So from the
+// first pass's estimate y1 (known exactly from ma) the unrounded estimates
+// Y1 = y1, Y2 = N(Y1), ... have the offsets Dj = Yj - S = 2S rj / (1 - rj),
+// rj = p^(2^(j-1)) for p = (y1 - S) / (y1 + S): one division, then
+// squarings. Again in units for r = 0 and in units of 2 for r = 1, L the stop
+// test's bound (2^19 or 2^18), and S >= 2^39 either way.
+//
+// The rounded estimates yj stay near Yj. A pass rounds its quotient and its
+// sum once each, to within half their last places (2 units, 4 for the sum),
+// so it gives N(y) within 1.5 units. N'(x) = (1 - S^2 / x^2) / 2 lies in
+// [-1/2, 1/2) for x >= S / sqrt(2), and is at most (x - S) / x for x >= S;
+// every yj is above S - 1.5 and every Yj above S (y1 >= S + 1.5 in the
+// range below). So the gap gj = yj - Yj has g1 = 0, |gj| <= 3 for every j, and
+// |g(j+1)| <= 1.5 + 3 (Dj + 3) / S.
+//
+// The accepted pass, from ya. The first pass, from ma, moves by 2^21 units
+// or more in the range. A later pass from yj, dj = yj - S, moves by
+// -dj (2S + dj) / (2 (S + dj)) within 1.5 units, a step that grows with dj
+// and exceeds L + 7 for dj >= L + 8: with D(a-1) >= L + 12 (and so every D
+// before it), no pass before ya's is settled. With Da < L - 7, |da| < L - 4
+// and ya's pass, in the closed form's range (above), moves by at most |da| +
+// 1: it is settled, and gives floor(S + 3/4 + e), e = da^2 / (2 ya) < 1/4:
+// floor(S) + 1 exactly when f + e >= 1/4, f the fraction of S. Then
+// D(a-1) < 2 sqrt(S L) < 2^30.5, so |ga| < 1.6 (0 when a = 1), and e lies
+// within 1.6 (L + 5) / S < 2^-19.8 of E = N(Ya) - S = D(a+1), as the slope
+// of d^2 / (2 (S + d)) is at most |d| / S there. The tests on D(a-1) and Da
+// confirm a, which the caller guesses.
+//
+// The computation, in 64 bits, from s with 2^21 S in (s - 32, s + 32), T =
+// floor(s / 32) / 2^16 within 2^-15 of S. p is found from T for S, as q =
+// floor(n' / d') for the numerator 2^16 y1 - 2^16 T moved to [2^62, 2^63)
+// and the top 32 bits d' of 2^16 y1 + 2^16 T: q in [2^30, 2^32), within a
+// part 2^-29 of p (and 2^-14 / D1 more for T). Each rj is held as m 2^-(32 +
+// x), m in [2^31, 2^32), squared as m^2 with its top 32 bits kept: a part
+// 2^-31 lost each time, and the parts before doubled, so below 2^-24 by r5.
+// With s32 = floor(s / 2^29), 2S rj 2^16 is about s32 m / 2^(7 + x), and E
+// 2^32 about s32 m / 2^(x - 9): errors below 1/8 in Dj near L and below 2^-24
+// in E, with 1 / (1 - rj) left out (less than 1/8 in Da below L, less than a
+// part 2^-40 of E). So the tests below, D(a-1) >= L + 16 and Da < L - 8, are
+// safe. The result floor(S + 3/4 + e) is floor(X + 3/4 + E), X = s / 2^21,
+// where X + 3/4 + E lies farther than 2^-16 + 2^-18 from floor(X) + 1, the
+// one integer within 1/20 of it (E < 0.2): the margin 2^-18 covers E's 2^-19.8 and
+// 2^-24, and 2^-16 X's distance from S. That is floor(X) + 1 exactly when the
+// fraction of X and E add up to 1/4 or more.
+//
+// ma, r, s and a guess of a in [1, 4]: the iteration's last estimate, in
+// units, where these bounds decide it; 0 where they do not (about one root in
+// 3000 of those that the root alone leaves open, every root outside the
+// range, and a wrong a).
+constexpr uint64_t root_decided(uint64_t ma, int r, uint64_t s, int a) {
+    const uint64_t odd = 0 - static_cast<uint64_t>(r);
+    const uint64_t low = odd & ((uint64_t{1} << 39) + (uint64_t{1} << 22));
+    const uint64_t span = (uint64_t{1} << 40) - (uint64_t{1} << 22) - (odd & (uint64_t{1} << 39));
+    if (ma - low >= span || a < 1 || a > 4) return 0;
+    const uint64_t y1 = root_first_pass(ma, r) >> r;
+    const uint64_t n = (y1 << 16) - (s >> 5);
+    const uint64_t d = (y1 << 16) + (s >> 5);
+    const int zn = std::countl_zero(n);
+    const int zd = std::countl_zero(d);
+    const uint64_t q = ((n << zn) >> 1) / ((d << zd) >> 32);
+    const int b0 = q < (uint64_t{1} << 31) ? 1 : 0;
+    uint64_t m = q << b0; // r1 = m 2^-(32 + x)
+    int x = zn - zd - 1 + b0;
+    const uint64_t s32 = s >> 29;
+    const uint64_t bound = uint64_t{1} << (35 - r); // L in units of 2^-16
+    // D(a-1) and Da, in units of 2^-16.
+    uint64_t before = ~uint64_t{0};
+    uint64_t at = 0;
+    for (int j = 1; j <= a; ++j) {
+        before = at;
+        at = (s32 * m) >> (7 + x < 63 ? 7 + x : 63);
+        const uint64_t square = m * m;
+        const int b = static_cast<int>(~square >> 63);
+        m = square >> (32 - b);
+        x = 2 * x + b;
+    }
+    if (a == 1) before = ~uint64_t{0};
+    const uint64_t fraction = s & 0x1FFFFF;
+    if (before < bound + (16 << 16) || at >= bound - (8 << 16)) return 0;
+    // The fraction of X and E in units of 2^-32. Da < L makes x at least 38.
+    const uint64_t c = (fraction << 11) + ((s32 * m) >> (x - 9 < 63 ? x - 9 : 63));
+    constexpr uint64_t quarter = uint64_t{1} << 30;
+    constexpr uint64_t margin = uint64_t{1} << 14;
+    constexpr uint64_t width = (uint64_t{1} << 16) + margin;
+    if (c + width <= quarter) return (s >> 21) << r;
+    if (c >= quarter + width) return ((s >> 21) + 1) << r;
+    return 0;
+}
+
+// The iterated way, out of line, given s, 2^21 S within 32, as root_direct
+// finds it: the iteration runs only where root_decided leaves the result open.
+[[gnu::noinline]] constexpr uint64_t root_iterated(uint64_t ma, int r, uint64_t s) {
+    const int guess = root_passes_guess(ma, r);
+    if (const uint64_t u = root_decided(ma, r, s, guess - 1); u != 0) [[likely]]
+        return u;
+    return root_estimate(ma, r, guess);
+}
 #endif
 
 // The iteration's last estimate for ma and r, in units.
 #if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
 // The iteration out of line: the way of about one root in eleven, whose
-// registers the direct way then need not save.
+// registers the direct way then need not save. (root_iterated(ma, r, s),
+// above, is the faster entry where s is at hand.)
 [[gnu::noinline]] constexpr uint64_t root_iterated(uint64_t ma, int r) {
     return root_estimate(ma, r, root_passes_guess(ma, r));
 }
