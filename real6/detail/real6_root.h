@@ -353,9 +353,10 @@ constexpr uint64_t root_direct(uint64_t ma, int r) {
 // fraction of X and E add up to 1/4 or more.
 //
 // ma, r, s and a guess of a in [1, 4]: the iteration's last estimate, in
-// units, where these bounds decide it; 0 where they do not (about one root in
-// 3000 of those that the root alone leaves open, every root outside the
-// range, and a wrong a).
+// units, where these bounds decide it; 0 where they do not (of the roots that
+// the root alone leaves open, about one in 4000 for r = 0 and one in 30 for r
+// = 1, whose f + e lies within 0.0013 of 1/4; every root outside the range;
+// a wrong a).
 constexpr uint64_t root_decided(uint64_t ma, int r, uint64_t s, int a) {
     const uint64_t odd = 0 - static_cast<uint64_t>(r);
     const uint64_t low = odd & ((uint64_t{1} << 39) + (uint64_t{1} << 22));
