@@ -15,9 +15,23 @@ namespace real6_detail {
 
 // The bits of a Real6: bytes 0 to 5 as a little-endian integer below 2^48, so
 // the exponent byte is bits 0-7, the stored significand bits 8-46 and the sign
-// bit 47. Byte by byte, in a 4-byte and a 2-byte group: the compilers turn
-// these into plain loads and stores.
+// bit 47. On a little-endian target, outside constant evaluation, the record
+// is read as a 4-byte and a 2-byte word, and real6_of_bits writes it so: a
+// record in registers then goes from one operation to the next as two pieces
+// of one word. Built byte by byte, as everywhere else, g++ takes a result in
+// registers apart into six bytes and puts them together again for the next
+// operation, and stores a record byte by byte (a dependent addition about a
+// tenth slower, a root stored to an array a fifth).
 constexpr uint64_t bits_of(Real6 x) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!std::is_constant_evaluated()) {
+            uint32_t lo;
+            uint16_t hi;
+            std::memcpy(&lo, x.bytes, 4);
+            std::memcpy(&hi, x.bytes + 4, 2);
+            return lo | uint64_t{hi} << 32;
+        }
+    }
     const uint32_t low = uint32_t{x.bytes[0]} | uint32_t{x.bytes[1]} << 8 |
                          uint32_t{x.bytes[2]} << 16 | uint32_t{x.bytes[3]} << 24;
     const uint32_t high = uint32_t{x.bytes[4]} | uint32_t{x.bytes[5]} << 8;
@@ -26,6 +40,15 @@ constexpr uint64_t bits_of(Real6 x) {
 
 constexpr Real6 real6_of_bits(uint64_t bits) {
     Real6 x{};
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!std::is_constant_evaluated()) {
+            const uint32_t lo = static_cast<uint32_t>(bits);
+            const uint16_t hi = static_cast<uint16_t>(bits >> 32);
+            std::memcpy(x.bytes, &lo, 4);
+            std::memcpy(x.bytes + 4, &hi, 2);
+            return x;
+        }
+    }
     for (int i = 0; i < 6; ++i)
         x.bytes[i] = static_cast<uint8_t>(bits >> 8 * i);
     return x;
