@@ -278,6 +278,12 @@ constexpr uint64_t root_times_2_29(uint64_t m) {
     return static_cast<uint64_t>((uint128{w} * p) >> 64);
 }
 
+// 2^21 S within (-21, 1) for S = sqrt(ma * 2^(40 - r)) = sqrt(m * 2^16), m =
+// ma * 2^(24 - r): what both ways of the root start from.
+constexpr uint64_t root_scaled(uint64_t ma, int r) {
+    return root_times_2_29(ma << (24 - r));
+}
+
 // The iteration's last estimate for ma and r, in units, as root_estimate
 // gives it, where the root alone decides it (above); 0 where it does not.
 //
@@ -288,20 +294,24 @@ constexpr uint64_t root_times_2_29(uint64_t m) {
 // the fraction of A is outside [1/4 - e_max - 2^-16, 1/4 + 2^-16), taken
 // here as [(4798 - 1) / 2^16, (2^14 + 1) / 2^16) for r = 0 and [(16304 - 1) /
 // 2^16, (2^14 + 1) / 2^16) for r = 1, both a little wider.
-constexpr uint64_t root_direct(uint64_t ma, int r) {
+//
+// t is root_scaled(ma, r); the iterated way takes the same t.
+constexpr uint64_t root_direct(uint64_t ma, int r, uint64_t t) {
     // Masks and sums of r rather than branches on it: r is operand data.
     // The range: ma < 2^40 - 2^22 for r = 0, ma >= 2^39 + 2^22 for r = 1.
     const uint64_t odd = 0 - static_cast<uint64_t>(r);
     const uint64_t low = odd & ((uint64_t{1} << 39) + (uint64_t{1} << 22));
     const uint64_t span = (uint64_t{1} << 40) - (uint64_t{1} << 22) - (odd & (uint64_t{1} << 39));
-    // 2^21 S for S = sqrt(ma * 2^(40 - r)) = sqrt(m * 2^16), m = ma * 2^(24 - r).
-    const uint64_t t = root_times_2_29(ma << (24 - r));
     const uint64_t fraction = t & 0x1FFFFF;
     const uint64_t path_dependent_from = 4797 * 32 + (odd & ((16303 - 4797) * 32));
     constexpr uint64_t path_dependent_to = (0x4000 + 1) * 32;
     if (ma - low >= span || (fraction >= path_dependent_from && fraction < path_dependent_to))
         return 0;
     return ((t + 0x180000) >> 21) << r; // floor(A + 3/4), in units
+}
+
+constexpr uint64_t root_direct(uint64_t ma, int r) {
+    return root_direct(ma, r, root_scaled(ma, r));
 }
 
 // The iteration's path from its first pass on, without running it.
@@ -409,17 +419,13 @@ constexpr uint64_t root_decided(uint64_t ma, int r, uint64_t s, int a) {
 
 // The iteration's last estimate for ma and r, in units.
 #if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
-// The iteration out of line: the way of about one root in eleven, whose
-// registers the direct way then need not save. (root_iterated(ma, r, s),
-// above, is the faster entry where s is at hand.)
-[[gnu::noinline]] constexpr uint64_t root_iterated(uint64_t ma, int r) {
-    return root_estimate(ma, r, root_passes_guess(ma, r));
-}
-
+// The direct way, and for about one root in eleven the iterated way, out of
+// line (its registers the direct way then need not save), from the same t.
 constexpr uint64_t root_units(uint64_t ma, int r) {
-    if (const uint64_t u = root_direct(ma, r); u != 0) [[likely]]
+    const uint64_t t = root_scaled(ma, r);
+    if (const uint64_t u = root_direct(ma, r, t); u != 0) [[likely]]
         return u;
-    return root_iterated(ma, r);
+    return root_iterated(ma, r, t);
 }
 #else
 constexpr uint64_t root_units(uint64_t ma, int r) {
