@@ -58,18 +58,32 @@ constexpr uint64_t product_top48_int128(uint64_t ma, uint64_t mb) {
     // the product, ma * mb * 2^32, is needed.
     return static_cast<uint64_t>((uint128{ma << 24} * (mb << 8)) >> 64);
 }
+
+// product_top48 of ma given as its window wa = ma * 256 and mb, on a 128-bit
+// product: mb moved by 24 places makes the high word ma * mb * 2^32 / 2^64.
+// A window is what a Real6's bits give in two steps, its significand moved
+// to bit 63 takes three.
+constexpr uint64_t product_top48_of_window(uint64_t wa, uint64_t mb) {
+    return static_cast<uint64_t>((uint128{wa} * (mb << 24)) >> 64);
+}
 #endif
 
 #if defined(REAL6_HAVE_DIVQ)
+// floor((high * 2^64 + low) / d), high below d so that the quotient fits 64
+// bits: one hardware 128/64 division.
+inline uint64_t divide_128_by_64(uint64_t high, uint64_t low, uint64_t d) {
+    uint64_t q;
+    uint64_t r;
+    asm("divq %4" : "=a"(q), "=d"(r) : "a"(low), "d"(high), "rm"(d) : "cc");
+    return q;
+}
+
 // quotient42 by one hardware 128/64 division instead of two 64-bit ones. The
 // quotient cannot overflow the 64-bit result. The compiler evaluates the
 // portable form.
 constexpr uint64_t quotient42_divq(uint64_t ma, uint64_t mb) {
     if (std::is_constant_evaluated()) return quotient42_portable(ma, mb);
-    uint64_t q;
-    uint64_t r;
-    asm("divq %4" : "=a"(q), "=d"(r) : "a"(ma << 41), "d"(ma >> 23), "rm"(mb) : "cc");
-    return q;
+    return divide_128_by_64(ma >> 23, ma << 41, mb);
 }
 #endif
 

@@ -1,6 +1,8 @@
 // The wide products and quotients under multiplication and division: the
 // portable forms against a bit-serial reference, and against the fast forms
-// wherever the compiler has them, over edge operands and random ones.
+// wherever the compiler has them, over edge operands and random ones. Then the
+// fast multiplication and division on whole operands against the portable
+// ones, which take the rounding steps one by one.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "real6/detail/real6_wide.h"
+#include "real6/real6.h"
 
 namespace {
 
@@ -75,6 +78,7 @@ static_assert(quotient42_portable(p39, ones40) == (uint64_t{1} << 40) + 1);
         product_top48(ma, mb),
 #if defined(REAL6_HAVE_INT128)
         product_top48_int128(ma, mb),
+        product_top48_of_window(ma << 8, mb),
 #endif
     };
     const uint64_t quotients[] = {
@@ -110,5 +114,88 @@ TEST(Real6Wide, EveryFormOnRandomOperands) {
         ASSERT_TRUE(all_forms_agree(ma, mb));
     }
 }
+
+#if defined(REAL6_HAVE_INT128)
+// The bits of a Real6 with exponent byte e, significand m and sign s.
+constexpr uint64_t real6_bits(uint64_t e, uint64_t m, uint64_t s) {
+    return s << 47 | (m & (p39 - 1)) << 8 | e;
+}
+
+// Windows where the steps that round_pack_once and round_pack_normalised fold
+// together decide: bit 47 set or clear, a guard byte just below, at and above
+// half, stored bits all ones (the rounding carries out), and all zeros.
+std::vector<uint64_t> windows_to_round() {
+    std::vector<uint64_t> w;
+    for (uint64_t high : {uint64_t{1} << 46, (uint64_t{1} << 47) - 256, uint64_t{1} << 47,
+                          (uint64_t{1} << 48) - 256, (uint64_t{3} << 46) | 0x5500})
+        for (uint64_t guard : {0x00, 0x3F, 0x40, 0x7F, 0x80, 0xBF, 0xC0, 0xFF})
+            w.push_back((high & ~uint64_t{0xFF}) | guard);
+    return w;
+}
+
+// Every exponent from far below exponent byte 1 to far above 255.
+TEST(Real6Wide, FoldedRoundingMatchesTheSteps) {
+    for (uint64_t t : windows_to_round())
+        for (Exponent e = -140; e <= 400; ++e) {
+            ASSERT_EQ(round_pack_once(sign_mask, e, t), round_pack(sign_mask, normalise_once(t, e)))
+                << std::hex << t << std::dec << " at " << e;
+            if (t >= window_top) {
+                ASSERT_EQ(round_pack_normalised(0, e, t), round_pack(0, Window{t, e}))
+                    << std::hex << t << std::dec << " at " << e;
+            }
+        }
+}
+
+// The fast and portable multiplication and division on a and b, reported on
+// the first mismatch.
+::testing::AssertionResult both_ways_agree(uint64_t a, uint64_t b) {
+    const uint64_t products[] = {mul_bits_fast(a, b), mul_bits_portable(a, b)};
+    if (products[0] != products[1])
+        return ::testing::AssertionFailure() << std::hex << a << " * " << b << ": " << products[0]
+                                             << ", portable " << products[1];
+    if ((b & 0xFF) == 0) return ::testing::AssertionSuccess();
+    const uint64_t quotients[] = {div_bits_fast(a, b), div_bits_portable(a, b)};
+    if (quotients[0] != quotients[1])
+        return ::testing::AssertionFailure() << std::hex << a << " / " << b << ": " << quotients[0]
+                                             << ", portable " << quotients[1];
+    return ::testing::AssertionSuccess();
+}
+
+// The edge significands against each other at every pair of exponent bytes
+// from a set that reaches both ends of the range and its middle, both signs.
+TEST(Real6Wide, FastOperationsOnEdgeOperands) {
+    const std::vector<uint64_t> s = significands();
+    const uint64_t exponents[] = {0,   1,   2,   3,   63,  64,  65,  66,  127,
+                                  128, 129, 130, 191, 192, 193, 253, 254, 255};
+    for (size_t i = 0; i < s.size(); i += 3)
+        for (size_t j = 0; j < s.size(); j += 2)
+            for (uint64_t ea : exponents)
+                for (uint64_t eb : exponents)
+                    ASSERT_TRUE(
+                        both_ways_agree(real6_bits(ea, s[i], i & 1), real6_bits(eb, s[j], eb & 1)));
+}
+
+// Random operands at any exponents, and products and quotients on the edge of
+// the one-place normalisation (significands a unit apart, products near 2^79).
+TEST(Real6Wide, FastOperationsOnRandomOperands) {
+    std::mt19937_64 rng(4848);
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t ma = p39 | (rng() & (p39 - 1));
+        const uint64_t mb = p39 | (rng() & (p39 - 1));
+        const uint64_t ea = rng() % 256;
+        const uint64_t eb = rng() % 256;
+        ASSERT_TRUE(both_ways_agree(real6_bits(ea, ma, rng() & 1), real6_bits(eb, mb, rng() & 1)));
+        const uint64_t near = ma + (rng() % 3) - 1;
+        if (near >= p39 && near <= ones40) {
+            ASSERT_TRUE(both_ways_agree(real6_bits(ea, near, 0), real6_bits(eb, ma, 0)));
+        }
+        // ma * across near 2^79
+        const auto across = static_cast<uint64_t>((uint128{1} << 79) / ma) + (rng() % 3) - 1;
+        if (across >= p39 && across <= ones40) {
+            ASSERT_TRUE(both_ways_agree(real6_bits(ea, ma, 1), real6_bits(eb, across, 0)));
+        }
+    }
+}
+#endif
 
 } // namespace
