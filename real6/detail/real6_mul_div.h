@@ -20,25 +20,33 @@
 
 namespace real6_detail {
 
-// t in [2^46, 2^48) at exponent e, as a product or a quotient of windows
-// leaves it: normalise_once, round_window and pack_window in one.
-//
-// The window w is t, or t one place left when bit 47 of t is clear, a select
-// rather than a shift by a computed count. x holds w + 0x80 with the
-// exponent less one added at bit 47, so that the implied bit (bit 47 of
-// w + 0x80) adds the one back and a rounding carry (w + 0x80 reaching 2^48,
-// its significand bits then all 0, as round_window makes them) adds one more:
-// x / 2^47 is the rounded exponent and bits 8-46 of x the stored bits,
-// with no separate carry step. The exponent less one is e - 1 when bit 47 of
-// t is set and e - 2 when it is clear, that is e - 2 plus bit 47 of t.
-constexpr Outcome round_pack_once(uint64_t sign, Exponent e, uint64_t t) {
-    const uint64_t top = t & window_top;
-    const uint64_t w = top != 0 ? t : t << 1;
-    const uint64_t x = (static_cast<uint64_t>(e - 2) << 47) + top + (w + 0x80);
+// x = w + 0x80 + (e - 1) * 2^47 for a normalised window w at exponent e: the
+// rounded window's pack. The implied bit (bit 47 of w + 0x80) adds the one
+// back and a rounding carry (w + 0x80 reaching 2^48, its significand bits
+// then all 0, as round_window makes them) adds one more, so x / 2^47 is the
+// rounded exponent and bits 8-46 of x the stored bits: round_window and
+// pack_window in one, with no separate carry step.
+constexpr Outcome pack_rounded_sum(uint64_t sign, uint64_t x) {
     const auto rounded_e = static_cast<Exponent>(static_cast<int64_t>(x) >> 47);
     if (static_cast<std::uintptr_t>(rounded_e - 1) >= 255)
         return rounded_e <= 0 ? 0 : overflow_outcome;
     return sign | (x & stored_bits) | static_cast<uint64_t>(rounded_e);
+}
+
+// w normalised at exponent e: round_pack through pack_rounded_sum.
+constexpr Outcome round_pack_normalised(uint64_t sign, Exponent e, uint64_t w) {
+    return pack_rounded_sum(sign, (static_cast<uint64_t>(e - 1) << 47) + (w + 0x80));
+}
+
+// t in [2^46, 2^48) at exponent e, as a product of windows leaves it:
+// normalise_once and round_pack through pack_rounded_sum. The window w is t,
+// or t one place left when bit 47 of t is clear, a select rather than a shift
+// by a computed count; its exponent less one is e - 1 or e - 2, that is e - 2
+// plus bit 47 of t, added at bit 47 as it stands.
+constexpr Outcome round_pack_once(uint64_t sign, Exponent e, uint64_t t) {
+    const uint64_t top = t & window_top;
+    const uint64_t w = top != 0 ? t : t << 1;
+    return pack_rounded_sum(sign, (static_cast<uint64_t>(e - 2) << 47) + top + (w + 0x80));
 }
 
 // a * b on their bits: the top 48 bits of the product of the two windows, the
@@ -70,16 +78,6 @@ constexpr Outcome mul_bits_fast(uint64_t a, uint64_t b) {
     return round_pack_once((a ^ b) & sign_mask, e, t);
 }
 
-// w normalised at exponent e: round_window and pack_window in one, as in
-// round_pack_once.
-constexpr Outcome round_pack_normalised(uint64_t sign, Exponent e, uint64_t w) {
-    const uint64_t x = (static_cast<uint64_t>(e - 1) << 47) + (w + 0x80);
-    const auto rounded_e = static_cast<Exponent>(static_cast<int64_t>(x) >> 47);
-    if (static_cast<std::uintptr_t>(rounded_e - 1) >= 255)
-        return rounded_e <= 0 ? 0 : overflow_outcome;
-    return sign | (x & stored_bits) | static_cast<uint64_t>(rounded_e);
-}
-
 // div_bits_portable on the fast quotient42, normalised and rounded in fewer
 // steps after the division. The quotient's bit 41 is set exactly when
 // ma >= mb, so its move to the window (6 places, or 7 with the exponent one
@@ -105,20 +103,20 @@ constexpr Outcome div_bits_fast(uint64_t a, uint64_t b) {
 }
 #endif
 
+#if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
 constexpr Outcome mul_bits(uint64_t a, uint64_t b) {
-#if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
     return mul_bits_fast(a, b);
-#else
-    return mul_bits_portable(a, b);
-#endif
 }
-
 constexpr Outcome div_bits(uint64_t a, uint64_t b) {
-#if defined(REAL6_HAVE_INT128) && !defined(CONSOLE_RT_PORTABLE_ARITH)
     return div_bits_fast(a, b);
-#else
-    return div_bits_portable(a, b);
-#endif
 }
+#else
+constexpr Outcome mul_bits(uint64_t a, uint64_t b) {
+    return mul_bits_portable(a, b);
+}
+constexpr Outcome div_bits(uint64_t a, uint64_t b) {
+    return div_bits_portable(a, b);
+}
+#endif
 
 } // namespace real6_detail
