@@ -78,27 +78,29 @@ constexpr Outcome mul_bits_fast(uint64_t a, uint64_t b) {
     return round_pack_once((a ^ b) & sign_mask, e, t);
 }
 
+// quotient42 of a's significand and mb, a given as its bits. With the
+// hardware division the dividend ma * 2^41 comes from them in two steps a
+// word: the high word is a's bits 31-47 with bit 16 set (the implied bit over
+// the sign), the low word a's bits 8-30 at bit 41.
+constexpr uint64_t quotient42_of_bits(uint64_t a, uint64_t mb) {
+#if defined(REAL6_HAVE_DIVQ)
+    if (!std::is_constant_evaluated())
+        return divide_128_by_64(a >> 31 | uint64_t{1} << 16, a << 33 & ~((uint64_t{1} << 41) - 1),
+                                mb);
+#endif
+    return quotient42(significand_of(a), mb);
+}
+
 // div_bits_portable on the fast quotient42, normalised and rounded in fewer
 // steps after the division. The quotient's bit 41 is set exactly when
 // ma >= mb, so its move to the window (6 places, or 7 with the exponent one
 // lower) is known from the operands while the division runs.
-//
-// With the hardware division, the dividend ma * 2^41 comes from a's bits in
-// two steps a word: the high word is a's bits 31-47 with bit 16 set (the
-// implied bit over the sign), the low word a's bits 8-30 at bit 41.
 constexpr Outcome div_bits_fast(uint64_t a, uint64_t b) {
     if (exponent_of(a) == 0) return 0;
     const uint64_t mb = significand_of(b);
     const auto below = static_cast<Exponent>(significand_of(a) < mb);
     const Exponent e = exponent_word_of(a) - exponent_word_of(b) + 129 - below;
-#if defined(REAL6_HAVE_DIVQ)
-    const uint64_t q = std::is_constant_evaluated()
-                           ? quotient42_portable(significand_of(a), mb)
-                           : divide_128_by_64(a >> 31 | uint64_t{1} << 16,
-                                              a << 33 & ~((uint64_t{1} << 41) - 1), mb);
-#else
-    const uint64_t q = quotient42(significand_of(a), mb);
-#endif
+    const uint64_t q = quotient42_of_bits(a, mb);
     return round_pack_normalised((a ^ b) & sign_mask, e, q << (6 + below));
 }
 #endif

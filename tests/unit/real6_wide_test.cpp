@@ -87,6 +87,10 @@ static_assert(quotient42_portable(p39, ones40) == (uint64_t{1} << 40) + 1);
 #if defined(REAL6_HAVE_DIVQ)
         quotient42_divq(ma, mb),
 #endif
+#if defined(REAL6_HAVE_INT128)
+        // From a Real6's bits, its exponent byte all ones and its sign set.
+        quotient42_of_bits((ma & (p39 - 1)) << 8 | sign_mask | 0xFF, mb),
+#endif
     };
     for (uint64_t p : products)
         if (p != product)
