@@ -41,7 +41,10 @@ constexpr Outcome add_bits(uint64_t a, uint64_t b) {
     const uint64_t q = b ^ (differ & b_smaller);
     const uint64_t d = (static_cast<uint64_t>(distance) ^ b_smaller) - b_smaller;
     const uint64_t subtract = differ >> 47; // 1 for different signs
-    if (subtract != 0 && d <= 1) [[unlikely]]
+    // Different signs and d <= 1, as one test: alike signs add 2 to d. Written
+    // as two, the compiler may test the signs first, where random operands
+    // mispredict half of the time.
+    if (d + ((subtract ^ 1) << 1) <= 1) [[unlikely]]
         return cancelling_sum_bits(p, q, static_cast<int>(d));
     // Out of reach, wp shifts out whole: w is wq.
     const uint64_t wp = window_of(p) >> (d < 41 ? d : 63);

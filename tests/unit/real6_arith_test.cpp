@@ -101,6 +101,10 @@ const Example examples[] = {
     // (80 FF FF FF 7F 7F is nearest), rounds up.
     op("1 - (2^-9 + 129 * 2^-48), no borrow", Op::add, one, bytes("78 81 00 00 00 80"),
        bytes("80 00 00 00 80 7F")),
+    // Exponent bytes one apart, different signs: the difference falls 40
+    // places, which only the cancelling path normalises.
+    op("1 - (1 - 2^-40), one apart", Op::sub, one, bytes("80 FF FF FF FF 7F"),
+       bytes("59 00 00 00 00 00")),
     op("neighbours at exponent byte 1 underflow", Op::sub, bytes("01 01 00 00 00 00"), smallest,
        zero),
     overflows("largest + largest", Op::add, largest, largest),
