@@ -34,6 +34,15 @@ def read_syscalls(pid):
     return None
 
 
+def _asleep(pid):
+    """Whether the process is in an interruptible sleep (state S)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "S"
+    except (OSError, IndexError):
+        return False
+
+
 def sleeping_in(pid):
     """(number, first argument) of the system call the process sleeps in;
     None while it runs or may run at once, or sleeps outside a system call;
@@ -44,14 +53,16 @@ def sleeping_in(pid):
     except OSError:
         fields = []
     if fields:
-        # The kernel names the call only of a task that is off the processor
-        # and not runnable; otherwise "running", or -1 outside a call.
-        return (int(fields[0]), int(fields[1], 16)) if fields[0].isdigit() else None
-    try:  # not readable here: the state is all there is to go by
-        with open(f"/proc/{pid}/stat") as f:
-            return True if f.read().rsplit(")", 1)[1].split()[0] == "S" else None
-    except (OSError, IndexError):
-        return None
+        # The kernel names the call of a task that is off the processor, and
+        # that is also a task preempted inside the call, a read that has
+        # already taken its bytes (and been counted) on its way back: only a
+        # task asleep before and after the look waits in it.
+        if not fields[0].isdigit() or not _asleep(pid):
+            return None
+        call = (int(fields[0]), int(fields[1], 16))
+        return call if _asleep(pid) else None
+    # Not readable here: the state is all there is to go by.
+    return True if _asleep(pid) else None
 
 
 def blocked_in(pid, calls):
