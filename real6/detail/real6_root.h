@@ -354,13 +354,13 @@ constexpr uint64_t root_direct(uint64_t ma, int r) {
 // 2^-31 lost each time, and the parts before doubled, so below 2^-24 by r5.
 // With s32 = floor(s / 2^29), 2S rj 2^16 is about s32 m / 2^(7 + x), and E
 // 2^32 about s32 m / 2^(x - 9): errors below 1/8 in Dj near L and below 2^-24
-// in E, with 1 / (1 - rj) left out (less than 1/8 in Da below L, less than a
-// part 2^-40 of E). So the tests below, D(a-1) >= L + 16 and Da < L - 8, are
-// safe. The result floor(S + 3/4 + e) is floor(X + 3/4 + E), X = s / 2^21,
-// where X + 3/4 + E lies farther than 2^-16 + 2^-18 from floor(X) + 1, the
-// one integer within 1/20 of it (E < 0.2): the margin 2^-18 covers E's 2^-19.8 and
-// 2^-24, and 2^-16 X's distance from S. That is floor(X) + 1 exactly when the
-// fraction of X and E add up to 1/4 or more.
+// in E, with 1 / (1 - rj) left out (below 0.18 in Da below L, that is Da rj,
+// about L^2 / (2S), inside the one unit between the test's L - 8 and the
+// L - 7 needed; less than a part 2^-40 of E). So the tests below, D(a-1) >= L + 16 and Da < L - 8,
+// are safe. The result floor(S + 3/4 + e) is floor(X + 3/4 + E), X = s / 2^21, where X + 3/4 + E
+// lies farther than 2^-16 + 2^-18 from floor(X) + 1, the one integer within 1/20 of it (E < 0.2):
+// the margin 2^-18 covers E's 2^-19.8 and 2^-24, and 2^-16 X's distance from S. That is floor(X) +
+// 1 exactly when the fraction of X and E add up to 1/4 or more.
 //
 // ma, r, s and a guess of a in [1, 4]: the iteration's last estimate, in
 // units, where these bounds decide it; 0 where they do not (of the roots that
@@ -407,13 +407,18 @@ constexpr uint64_t root_decided(uint64_t ma, int r, uint64_t s, int a) {
     return 0;
 }
 
+// root_decided at the accepted pass that root_passes_guess gives: what the
+// iterated way answers without running the passes, 0 where it runs them.
+constexpr uint64_t root_decided_at_guess(uint64_t ma, int r, uint64_t s) {
+    return root_decided(ma, r, s, root_passes_guess(ma, r) - 1);
+}
+
 // The iterated way, out of line, given s, 2^21 S within 32, as root_direct
 // finds it: the iteration runs only where root_decided leaves the result open.
 [[gnu::noinline]] constexpr uint64_t root_iterated(uint64_t ma, int r, uint64_t s) {
-    const int guess = root_passes_guess(ma, r);
-    if (const uint64_t u = root_decided(ma, r, s, guess - 1); u != 0) [[likely]]
+    if (const uint64_t u = root_decided_at_guess(ma, r, s); u != 0) [[likely]]
         return u;
-    return root_estimate(ma, r, guess);
+    return root_estimate(ma, r, root_passes_guess(ma, r));
 }
 #endif
 

@@ -57,13 +57,13 @@ TEST(Real6RootPath, DecidedAgreesWithIteration) {
         open[r] += own;
         const uint64_t s = root_at_2_21(ma, r) + (k % 4 < 2 ? 31 : -31);
         const uint64_t want = iteration(ma, r);
-        const int guess = real6_detail::root_passes_guess(ma, r);
         for (int a = 0; a <= 5; ++a) {
             const uint64_t got = real6_detail::root_decided(ma, r, s, a);
-            decided[r] += own && a == guess - 1 && got != 0;
             ASSERT_TRUE(got == 0 || got == want)
                 << "sqrt " << hex(compose(128 + r, ma, false)) << ", a " << a;
         }
+        // The count is of what the iterated way itself asks for.
+        decided[r] += own && real6_detail::root_decided_at_guess(ma, r, s) != 0;
         ASSERT_EQ(real6_detail::root_iterated(ma, r, s), want)
             << "sqrt " << hex(compose(128 + r, ma, false));
     }
