@@ -25,17 +25,18 @@ endforeach()
 set_target_properties(${CONSOLE_RT_PLATFORM} PROPERTIES OUTPUT_NAME console_rt_dos EXPORT_NAME dos)
 target_link_libraries(console_rt INTERFACE "$<INSTALL_INTERFACE:console_rt::dos>")
 # A consumer's main block keeps one code location per check site, as the
-# programs' do: under clang the entries' declarations see to it, and a GCC
-# consumer gets the options from the package (and from the pkg-config file of
-# a GCC build).
+# programs' do: a consumer gets the options from the package by its compiler
+# (under clang the entries' declarations do the rest), and from the pkg-config
+# file those of the library's compiler.
 target_compile_options(console_rt INTERFACE
+  "$<INSTALL_INTERFACE:${CONSOLE_RT_CALL_SITE_OPTIONS}>"
   "$<INSTALL_INTERFACE:$<$<CXX_COMPILER_ID:GNU>:${CONSOLE_RT_GNU_CALL_SITE_OPTIONS}>>")
+set(options ${CONSOLE_RT_CALL_SITE_OPTIONS})
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(JOIN CONSOLE_RT_GNU_CALL_SITE_OPTIONS " " options)
-  set(CONSOLE_RT_PC_CFLAGS " ${options}")
-else()
-  set(CONSOLE_RT_PC_CFLAGS "")
+  list(APPEND options ${CONSOLE_RT_GNU_CALL_SITE_OPTIONS})
 endif()
+list(JOIN options " " options)
+set(CONSOLE_RT_PC_CFLAGS " ${options}")
 # The headers use C++20 (consteval, defaulted comparisons).
 target_compile_features(console_rt INTERFACE cxx_std_20)
 target_compile_features(${CONSOLE_RT_PLATFORM} INTERFACE cxx_std_20)

@@ -68,12 +68,14 @@ RT_CALL_SITE uint64_t sqrt_bits(uint64_t bits);
 // one word, and that read waits until the stores have left for the cache,
 // behind everything before them. The macro hands the out-of-line part a word
 // made in registers instead, and its call is the program's own (its location
-// the place in the program). (real6_sqrt)(x) calls the function. The macro
+// the place in the program; rt_call_result keeps the call one, not a jump, at
+// the end of a function too). (real6_sqrt)(x) calls the function. The macro
 // takes what the function takes, a braced record too (whose commas would
 // otherwise split it into several macro arguments), evaluates it once, and
 // begins with a name, so that ::real6_sqrt(x) is a call as well.
 #define real6_sqrt(...)                                                                            \
-    real6_detail::real6_of_bits(::real6_detail::sqrt_bits(::real6_detail::bits_of(__VA_ARGS__)))
+    real6_detail::real6_of_bits(                                                                   \
+        ::rt_call_result(::real6_detail::sqrt_bits(::real6_detail::bits_of(__VA_ARGS__))))
 
 namespace real6_detail {
 // The two operands of a checked operation as words made in registers, taken
@@ -98,10 +100,10 @@ RT_CALL_SITE uint64_t div_checked_bits(OperandBits operands);
 // read back as words, which waits for the stores. (real6_add_checked)(a, b)
 // calls the function.
 #define real6_add_checked(...)                                                                     \
-    real6_detail::real6_of_bits(::real6_detail::add_checked_bits({__VA_ARGS__}))
+    real6_detail::real6_of_bits(::rt_call_result(::real6_detail::add_checked_bits({__VA_ARGS__})))
 #define real6_sub_checked(...)                                                                     \
-    real6_detail::real6_of_bits(::real6_detail::sub_checked_bits({__VA_ARGS__}))
+    real6_detail::real6_of_bits(::rt_call_result(::real6_detail::sub_checked_bits({__VA_ARGS__})))
 #define real6_mul_checked(...)                                                                     \
-    real6_detail::real6_of_bits(::real6_detail::mul_checked_bits({__VA_ARGS__}))
+    real6_detail::real6_of_bits(::rt_call_result(::real6_detail::mul_checked_bits({__VA_ARGS__})))
 #define real6_div_checked(...)                                                                     \
-    real6_detail::real6_of_bits(::real6_detail::div_checked_bits({__VA_ARGS__}))
+    real6_detail::real6_of_bits(::rt_call_result(::real6_detail::div_checked_bits({__VA_ARGS__})))

@@ -1,6 +1,10 @@
 // Ends in the run-time error of one checked Real6 operation, chosen by the
-// number it reads (anything else passes and prints an exponent byte). The
-// operands are read from volatile bytes, so nothing is decided at compile time.
+// number it reads (anything else passes and prints an exponent byte), or of
+// the read itself when it is no number. The operands are read from volatile
+// bytes, so nothing is decided at compile time. The read statement and cases
+// 11 to 14 make their call at the end of a function of their own (in tail
+// position, where the optimiser would make it a jump): each failure must still
+// be reported at that call, not at the call of the function.
 #include "real6/real6.h"
 #include "rt/frame.h"
 #include "rt/text_stream.h"
@@ -19,12 +23,33 @@ Real6 largest() {
 
 } // namespace
 
+[[gnu::noinline]] void ask(int32_t& n) {
+    n = text_read_int(ConsoleIn);
+    text_read_ln(ConsoleIn);
+    rt_io_check();
+}
+
+[[gnu::noinline]] Real6 tail_add(Real6 a, Real6 b) {
+    return real6_add_checked(a, b);
+}
+
+[[gnu::noinline]] Real6 tail_add_call(Real6 a, Real6 b) {
+    return (real6_add_checked)(a, b);
+}
+
+[[gnu::noinline]] Real6 tail_root(Real6 x) {
+    return real6_sqrt(x);
+}
+
+[[gnu::noinline]] Real6 tail_root_call(Real6 x) {
+    return (real6_sqrt)(x);
+}
+
 int main() {
     rt_start();
     rt_stack_check(0);
-    const int32_t which = text_read_int(ConsoleIn);
-    text_read_ln(ConsoleIn);
-    rt_io_check();
+    int32_t which = 0;
+    ask(which);
     const Real6 two = real6_from_int(two_int);
     const Real6 zero = real6_from_int(two_int - 2);
     const Real6 minus_one = real6_from_int(1 - two_int);
@@ -60,6 +85,18 @@ int main() {
         break;
     case 10:
         r = (real6_div_checked)(two, zero);
+        break;
+    case 11:
+        r = tail_add(largest(), largest());
+        break;
+    case 12:
+        r = tail_add_call(largest(), largest());
+        break;
+    case 13:
+        r = tail_root(minus_one);
+        break;
+    case 14:
+        r = tail_root_call(minus_one);
         break;
     default:
         r = real6_mul_checked(two, two);

@@ -1,5 +1,6 @@
 """The checked Real6 operations and the square root under the real frame: each
-failure is its run-time error, reported at the program's own call."""
+failure is its run-time error, reported at the program's own call, also where
+that call ends a function of the program."""
 import unittest
 
 from test_frame_programs import REPORT, location, run, source_line
@@ -15,6 +16,11 @@ CASES = [  # input, exit code, the call that must be on the reported line
     (b"8", 207, "(real6_sqrt)(minus_one)"),
     (b"9", 205, "(real6_add_checked)(largest()"),
     (b"10", 200, "(real6_div_checked)(two, zero)"),
+    (b"x", 106, "rt_io_check()"),  # in tail position, as the next four
+    (b"11", 205, "return real6_add_checked(a, b)"),
+    (b"12", 205, "return (real6_add_checked)(a, b)"),
+    (b"13", 207, "return real6_sqrt(x)"),
+    (b"14", 207, "return (real6_sqrt)(x)"),
 ]
 
 

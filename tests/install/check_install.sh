@@ -8,9 +8,10 @@
 #     with pkg-config, and both binaries give the expected bytes and exit codes,
 #     including run-time error reports whose locations lead to the right source
 #     lines through addr2line;
-#   - a consumer's main block keeps a call of its own at each check site, built
-#     by the build's compiler and natively by the other one too, with
-#     find_package and with pkg-config;
+#   - a consumer's main block keeps a call of its own at each check site, and
+#     a call that ends a function reports its own location, built by the
+#     build's compiler and natively by the other one too, with find_package
+#     and with pkg-config;
 #   - every manual page renders through groff and man -l without a warning
 #     (and mandoc -T lint, where mandoc is installed), the installed pages are
 #     found by man, and each program page quotes that program's real output,
@@ -133,6 +134,28 @@ keeps_sites() { # WHAT BINARY
     calls=$("$objdump" -d "$2" | grep -c '<_Z11rt_io_checkv>$')
     [[ $calls == "$sites" ]] && pass || fail "$1: $calls calls of rt_io_check() for its $sites statements"
 }
+# The frame test's calls into the library that end a function of the program:
+# each failure must be reported at its call, not at the call of the function
+# (a sibling call would make it a jump).
+checked_calls=$src/tests/frame_programs/real6_checked.cpp
+keeps_tail_sites() { # WHAT BINARY
+    local input call loc seg off line
+    while read -r input call; do
+        loc=$(printf '%s\r\n' "$input" | "${emulator[@]}" "$2" |
+            sed -n 's/^.* at \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)!\r$/\1 \2/p')
+        read -r seg off <<<"$loc"
+        line=$("$addr2line" -e "$2" "$(printf '%x' $((16#${seg:-0} * 16 + 16#${off:-1} - 1)))" |
+            sed -n 's/^.*real6_checked\.cpp:\([0-9]*\).*$/\1/p')
+        [[ -n $line ]] && sed -n "${line}p" "$checked_calls" | grep -qF "$call" && pass ||
+            fail "$1 on '$input': report '$loc' leads to line '$line', not to $call"
+    done <<'END'
+x rt_io_check();
+11 return real6_add_checked(a, b);
+12 return (real6_add_checked)(a, b);
+13 return real6_sqrt(x);
+14 return (real6_sqrt)(x);
+END
+}
 mkdir -p "$tmp/consumer"
 cat >"$tmp/consumer/CMakeLists.txt" <<END
 cmake_minimum_required(VERSION 3.25)
@@ -140,6 +163,8 @@ project(consumer LANGUAGES CXX)
 find_package(console_rt 1.0 REQUIRED)
 add_executable(scholarship "$consumer")
 target_link_libraries(scholarship PRIVATE console_rt::console_rt)
+add_executable(real6_checked "$checked_calls")
+target_link_libraries(real6_checked PRIVATE console_rt::console_rt)
 END
 # consumer COMPILER PKG-CONFIG-FLAGS CMAKE-OPTION...: scholarship built by
 # COMPILER through the package and through pkg-config keeps its sites.
@@ -150,6 +175,7 @@ consumer() {
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$tmp/consumer.log" 2>&1 &&
         cmake --build "$dir" >>"$tmp/consumer.log" 2>&1; then
         keeps_sites "scholarship by $compiler with find_package" "$dir/scholarship"
+        keeps_tail_sites "real6_checked by $compiler with find_package" "$dir/real6_checked"
     else
         cat "$tmp/consumer.log" >&2
         fail "scholarship by $compiler with find_package(console_rt)"
@@ -161,17 +187,26 @@ consumer() {
         cat "$tmp/pc.log" >&2
         fail "scholarship by $compiler with pkg-config ($pc_flags)"
     fi
+    # shellcheck disable=SC2086 # the flags are words
+    if "$compiler" -std=c++20 -O2 -g "$checked_calls" $pc_flags -o "$dir/real6_checked-pc" 2>"$tmp/pc.log"; then
+        keeps_tail_sites "real6_checked by $compiler with pkg-config" "$dir/real6_checked-pc"
+    else
+        cat "$tmp/pc.log" >&2
+        fail "real6_checked by $compiler with pkg-config ($pc_flags)"
+    fi
 }
 consumer "$cxx" "$flags" "${example_compiler[@]}"
 # Natively, the other compiler too: the package gives the options by the
 # consumer's compiler; the pkg-config file has those of the library's, so
-# clang takes the include path alone and g++ adds its options (README.md).
+# clang takes the include path and adds -fno-optimize-sibling-calls, and g++
+# adds its own options (console_rt(3)).
 if [[ -z ${CONSOLE_RT_TOOLCHAIN_FILE:-} ]]; then
     if "$cxx" --version | grep -q clang; then
         other=g++ other_flags="$flags -fno-crossjumping -fno-if-conversion2"
     else
         other=clang++
-        other_flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags-only-I --libs console_rt)
+        other_flags="$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags-only-I --libs console_rt)"
+        other_flags+=" -fno-optimize-sibling-calls"
     fi
     command -v "$other" >/dev/null && consumer "$other" "$other_flags" -DCMAKE_CXX_COMPILER="$other"
 fi

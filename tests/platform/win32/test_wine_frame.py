@@ -1,7 +1,7 @@
 """The small frame programs on the Windows build, under Wine: the divide
 error (by zero, and the quotient that does not fit) located at the faulting
-division, distinct call sites, the stack check, named files and long output
-through files and pipes."""
+division, distinct call sites, calls that end a function, the stack check,
+named files and long output through files and pipes."""
 
 import os
 import sys
@@ -50,6 +50,14 @@ class FramePrograms(unittest.TestCase):
         first = self.located(binary, b"1\r\n", 7, "rt_run_error(7)")
         second = self.located(binary, b"2\r\n", 8, "rt_io_check()")
         self.assertNotEqual(first, second)
+
+    def test_calls_that_end_a_function_at_their_own_line(self):
+        binary = frame_program("real6_checked")
+        for stdin, code, text in [(b"x", 106, "rt_io_check()"), (b"11", 205, "return real6_add_checked(a, b)"),
+                                  (b"12", 205, "return (real6_add_checked)(a, b)"),
+                                  (b"13", 207, "return real6_sqrt(x)"), (b"14", 207, "return (real6_sqrt)(x)")]:
+            with self.subTest(stdin=stdin):
+                self.located(binary, stdin + CRLF, code, text)
 
     def test_stack_check(self):
         binary = frame_program("stack_check")

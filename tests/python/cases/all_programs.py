@@ -31,7 +31,7 @@ INPUTS = dialogue.by_program({
 PROGRAMS = {
     **{dos_name: ("programs/" + name, INPUTS[name]) for name, dos_name in dialogue.programs()},
     "DIVERR": ("tests/divide_error", [b"0\r\n", b"7\r\n", b"-3\r\n"]),
-    "R6CHECK": ("tests/real6_checked", [b"%d\r\n" % n for n in range(11)]),
+    "R6CHECK": ("tests/real6_checked", [b"%d\r\n" % n for n in range(15)] + [b"x\r\n"]),
     "TWOCHK": ("tests/two_checks", [b"1\r\n", b"2\r\n"]),
     "STACKCHK": ("tests/stack_check", [b"0\r\n", b"16000\r\n", b"65024\r\n"]),
     "LONGOUT": ("tests/long_output", [b"40\r\n"]),
