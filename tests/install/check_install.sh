@@ -136,25 +136,22 @@ keeps_sites() { # WHAT BINARY
 }
 # The frame test's calls into the library that end a function of the program:
 # each failure must be reported at its call, not at the call of the function
-# (a sibling call would make it a jump).
+# (a sibling call would make it a jump). By input, the call.
 checked_calls=$src/tests/frame_programs/real6_checked.cpp
-keeps_tail_sites() { # WHAT BINARY
-    local input call loc seg off line
-    while read -r input call; do
-        loc=$(printf '%s\r\n' "$input" | "${emulator[@]}" "$2" |
+declare -A tail_call=([x]='rt_io_check();' [11]='return real6_add_checked(a, b);'
+    [12]='return (real6_add_checked)(a, b);' [13]='return real6_sqrt(x);' [14]='return (real6_sqrt)(x);')
+keeps_tail_sites() { # WHAT BINARY INPUT...
+    local what=$1 bin=$2 input loc seg off line
+    shift 2
+    for input; do
+        loc=$(printf '%s\r\n' "$input" | "${emulator[@]}" "$bin" |
             sed -n 's/^.* at \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)!\r$/\1 \2/p')
         read -r seg off <<<"$loc"
-        line=$("$addr2line" -e "$2" "$(printf '%x' $((16#${seg:-0} * 16 + 16#${off:-1} - 1)))" |
+        line=$("$addr2line" -e "$bin" "$(printf '%x' $((16#${seg:-0} * 16 + 16#${off:-1} - 1)))" |
             sed -n 's/^.*real6_checked\.cpp:\([0-9]*\).*$/\1/p')
-        [[ -n $line ]] && sed -n "${line}p" "$checked_calls" | grep -qF "$call" && pass ||
-            fail "$1 on '$input': report '$loc' leads to line '$line', not to $call"
-    done <<'END'
-x rt_io_check();
-11 return real6_add_checked(a, b);
-12 return (real6_add_checked)(a, b);
-13 return real6_sqrt(x);
-14 return (real6_sqrt)(x);
-END
+        [[ -n $line ]] && sed -n "${line}p" "$checked_calls" | grep -qF "${tail_call[$input]}" && pass ||
+            fail "$what on '$input': report '$loc' leads to line '$line', not to ${tail_call[$input]}"
+    done
 }
 mkdir -p "$tmp/consumer"
 cat >"$tmp/consumer/CMakeLists.txt" <<END
@@ -166,8 +163,9 @@ target_link_libraries(scholarship PRIVATE console_rt::console_rt)
 add_executable(real6_checked "$checked_calls")
 target_link_libraries(real6_checked PRIVATE console_rt::console_rt)
 END
-# consumer COMPILER PKG-CONFIG-FLAGS CMAKE-OPTION...: scholarship built by
-# COMPILER through the package and through pkg-config keeps its sites.
+# consumer COMPILER PKG-CONFIG-FLAGS CMAKE-OPTION...: scholarship and the
+# frame test's real6_checked built by COMPILER through the package and through
+# pkg-config keep their sites.
 consumer() {
     local compiler=$1 pc_flags=$2 dir=$tmp/consumer-${1##*/}
     shift 2
@@ -175,7 +173,7 @@ consumer() {
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$tmp/consumer.log" 2>&1 &&
         cmake --build "$dir" >>"$tmp/consumer.log" 2>&1; then
         keeps_sites "scholarship by $compiler with find_package" "$dir/scholarship"
-        keeps_tail_sites "real6_checked by $compiler with find_package" "$dir/real6_checked"
+        keeps_tail_sites "real6_checked by $compiler with find_package" "$dir/real6_checked" "${!tail_call[@]}"
     else
         cat "$tmp/consumer.log" >&2
         fail "scholarship by $compiler with find_package(console_rt)"
@@ -189,10 +187,21 @@ consumer() {
     fi
     # shellcheck disable=SC2086 # the flags are words
     if "$compiler" -std=c++20 -O2 -g "$checked_calls" $pc_flags -o "$dir/real6_checked-pc" 2>"$tmp/pc.log"; then
-        keeps_tail_sites "real6_checked by $compiler with pkg-config" "$dir/real6_checked-pc"
+        keeps_tail_sites "real6_checked by $compiler with pkg-config" "$dir/real6_checked-pc" "${!tail_call[@]}"
     else
         cat "$tmp/pc.log" >&2
         fail "real6_checked by $compiler with pkg-config ($pc_flags)"
+    fi
+    # Without the options, the macro forms keep their call out of tail
+    # position themselves.
+    local bare
+    bare=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags-only-I --libs console_rt)
+    # shellcheck disable=SC2086 # the flags are words
+    if "$compiler" -std=c++20 -O2 -g "$checked_calls" $bare -o "$dir/real6_checked-bare" 2>"$tmp/pc.log"; then
+        keeps_tail_sites "real6_checked by $compiler without the options" "$dir/real6_checked-bare" 11 13
+    else
+        cat "$tmp/pc.log" >&2
+        fail "real6_checked by $compiler with $bare"
     fi
 }
 consumer "$cxx" "$flags" "${example_compiler[@]}"
