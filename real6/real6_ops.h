@@ -38,12 +38,14 @@ constexpr Real6Order real6_compare(Real6 a, Real6 b) {
     return static_cast<Real6Order>(negative ? -order : order);
 }
 
-constexpr Real6Result real6_add(Real6 a, Real6 b) {
+// Always inline, as add_bits is (real6/detail/real6_add.h): clang would
+// otherwise call it out of line from a loop that sums.
+[[gnu::always_inline]] constexpr Real6Result real6_add(Real6 a, Real6 b) {
     using namespace real6_detail;
     return result_of(add_bits(bits_of(a), bits_of(b)));
 }
 
-constexpr Real6Result real6_sub(Real6 a, Real6 b) {
+[[gnu::always_inline]] constexpr Real6Result real6_sub(Real6 a, Real6 b) {
     using namespace real6_detail;
     return result_of(add_bits(bits_of(a), bits_of(b) ^ sign_mask));
 }

@@ -30,7 +30,10 @@ constexpr Outcome cancelling_sum_bits(uint64_t p, uint64_t q, int d) {
 // apart can fall more than one place below bit 47; cancelling_sum_bits takes
 // those. Which operand is p and whether it is in reach are masks, not
 // branches: operand data decides them.
-constexpr Outcome add_bits(uint64_t a, uint64_t b) {
+//
+// Always inline: clang 14 at -O2 otherwise calls it out of line from a
+// program's loop, record and all, where g++ inlines it.
+[[gnu::always_inline]] constexpr Outcome add_bits(uint64_t a, uint64_t b) {
     if (exponent_of(b) == 0) return a;
     if (exponent_of(a) == 0) return b;
     // p has the smaller exponent byte; on a draw p is a.
