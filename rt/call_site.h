@@ -20,8 +20,10 @@
 
 // The result of a call into one of those entries, through an empty asm
 // statement that must run after the call and may not be dropped: the call is
-// then never the last thing its function does, whatever the options. It costs
-// no instruction, the value stays in the register the call left it in.
+// then never the last thing its function does, whatever the options. On a
+// 64-bit target it costs no instruction, the value stays in the register the
+// call left it in; on a 32-bit one the value is a register pair, which the
+// compiler may have to keep across a loop (i686 g++ spills it).
 inline uint64_t rt_call_result(uint64_t value) {
     asm volatile("" : "+r"(value));
     return value;
