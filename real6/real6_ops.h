@@ -101,6 +101,14 @@ RT_CALL_SITE uint64_t div_checked_bits(OperandBits operands);
 // are put together on the stack by the caller, a few bytes at a time, and
 // read back as words, which waits for the stores. (real6_add_checked)(a, b)
 // calls the function.
+//
+// So the five names are reserved: a call of one qualified with another
+// namespace or made on an object, or a declaration with that name, meets the
+// macro, and an alias or member of the name is spelled in parentheses
+// (console_rt(3)). An expansion that began with the name itself would need a
+// second declaration of it, an overload on the operands' bits, and then
+// &real6_sqrt, or real6_sqrt handed to a template, would name an overload set
+// and no longer compile without a target type.
 #define real6_add_checked(...)                                                                     \
     real6_detail::real6_of_bits(::rt_call_result(::real6_detail::add_checked_bits({__VA_ARGS__})))
 #define real6_sub_checked(...)                                                                     \

@@ -74,4 +74,31 @@ TEST(Real6Checked, MacrosTakeWhatTheFunctionsTake) {
     EXPECT_EQ(::real6_add_checked(zero, two), (real6_add_checked)(two, zero));
 }
 
+// The five names are macros wherever a '(' follows them; an alias, a wrapper
+// and a member of such a name are declared and called in parentheses.
+namespace mine {
+using ::real6_add_checked;
+using ::real6_sqrt;
+Real6(real6_sub_checked)(Real6 a, Real6 b) {
+    return ::real6_sub_checked(a, b);
+}
+} // namespace mine
+
+struct Ops {
+    Real6(real6_mul_checked)(Real6 a, Real6 b) const { return real6_mul_checked(a, b); }
+};
+
+TEST(Real6Checked, NamesInParenthesesAreTheFunctions) {
+    EXPECT_EQ((mine::real6_add_checked)(two, three), five);
+    EXPECT_EQ((mine::real6_sub_checked)(five, two), three);
+    EXPECT_EQ((mine::real6_sqrt)(real6_from_int(9)), three);
+    const Ops o;
+    EXPECT_EQ((o.real6_mul_checked)(two, three), real6_from_int(6));
+    // Each name is one function, whose address needs no target type.
+    const auto root = &real6_sqrt;
+    const auto sum = &real6_add_checked;
+    EXPECT_EQ(root(real6_from_int(25)), five);
+    EXPECT_EQ(sum(two, three), five);
+}
+
 } // namespace
