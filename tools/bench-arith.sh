@@ -8,7 +8,8 @@
 # portable one side by side, with the goals against SoftFloat met or not.
 #
 # Usage: tools/bench-arith.sh [-c CORE[,CORE]] [-r REPS] [-n RUNS] [-t SECONDS] [-f FILTER] [-B]
-#   -c CORE         the core to pin to (taskset -c; default: the last one);
+#   -c CORE         the core to pin to (taskset -c; default: the last one this
+#                   process may use; on a shared machine pick a free one);
 #                   two cores: the fast build on the first, the portable one
 #                   on the second, at the same time
 #   -r REPS         repetitions of each benchmark in a run (default 7)
@@ -16,14 +17,35 @@
 #   -t SECONDS      --benchmark_min_time of each repetition (default 0.5)
 #   -f FILTER       --benchmark_filter for both builds (default: every row)
 #   -B              no build: run what build/bench and build/bench-portable hold
-# SoftFloat is found as the bench presets find it (CONSOLE_RT_SOFTFLOAT_DIR as
-# a CMake variable or in the environment, else ../shared/anchors/softfloat-3e
-# beside the source tree); the script stops when a build has none. Timings are
-# no test: tools/test.sh does not run this.
+# The builds take CMAKE_BUILD_PARALLEL_LEVEL jobs (default 4). SoftFloat is
+# found as the bench presets find it (CONSOLE_RT_SOFTFLOAT_DIR as a CMake
+# variable or in the environment, a relative one from the folder the script
+# is called in, else ../shared/anchors/softfloat-3e beside the source tree);
+# the script stops when a build has none. It warns when a chosen core is
+# busy. Timings are no test: tools/test.sh does not run this.
 set -euo pipefail
 
+usage() {
+    sed -n '/^# Usage/,/^#   -B/p' "$0" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+}
+refuse() {
+    echo "bench-arith: $*" >&2
+    exit 2
+}
+
+# The CPUs this process may run on, one a line, from a list such as 0-3,8,10-11.
+allowed_cpus() {
+    local list range
+    list=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
+    IFS=, read -ra ranges <<<"$list"
+    for range in "${ranges[@]}"; do
+        seq "${range%-*}" "${range#*-}"
+    done
+}
+
 root=$(cd "$(dirname "$0")/.." && pwd)
-core=$(($(nproc) - 1))
+core=$(allowed_cpus | tail -n 1)
 repetitions=7
 runs=1
 min_time=0.5
@@ -37,21 +59,48 @@ while getopts "c:r:n:t:f:Bh" opt; do
     t) min_time=$OPTARG ;;
     f) filter=$OPTARG ;;
     B) build=0 ;;
-    *)
-        sed -n '/^# Usage/,/^#   -B/p' "$0" | sed 's/^# \{0,1\}//' >&2
-        exit 2
-        ;;
+    *) usage ;;
     esac
 done
+shift $((OPTIND - 1))
+if [ $# != 0 ]; then
+    echo "bench-arith: an argument the script does not take: '$1'" >&2
+    usage
+fi
+
+positive='^[1-9][0-9]*$'
+[[ $repetitions =~ $positive ]] || refuse "-r takes a positive whole number, not '$repetitions'"
+[[ $runs =~ $positive ]] || refuse "-n takes a positive whole number, not '$runs'"
+[[ $min_time =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ && $min_time =~ [1-9] ]] ||
+    refuse "-t takes a number of seconds above zero, not '$min_time'"
+[[ $core =~ ^[0-9]+(,[0-9]+)?$ ]] || refuse "-c takes a core or two cores, CORE[,CORE], not '$core'"
+IFS=, read -r core_fast core_portable <<<"$core"
+for c in $core_fast $core_portable; do
+    allowed_cpus | grep -x "$((10#$c))" >/dev/null ||
+        refuse "core $c is not one this process may run on ($(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status))"
+done
+[ -z "$core_portable" ] || [ "$((10#$core_fast))" != "$((10#$core_portable))" ] ||
+    refuse "-c $core: two builds side by side need two different cores"
+
+# The bench presets read a relative folder from the source tree: make it the
+# caller's.
+if [ -n "${CONSOLE_RT_SOFTFLOAT_DIR:-}" ] && [ "$CONSOLE_RT_SOFTFLOAT_DIR" != OFF ] &&
+    [ "${CONSOLE_RT_SOFTFLOAT_DIR#/}" = "$CONSOLE_RT_SOFTFLOAT_DIR" ]; then
+    export CONSOLE_RT_SOFTFLOAT_DIR="$PWD/$CONSOLE_RT_SOFTFLOAT_DIR"
+fi
 
 cd "$root"
 presets=(bench bench-portable)
 for preset in "${presets[@]}"; do
     if [ "$build" = 1 ]; then
         cmake --preset "$preset" >/dev/null
-        cmake --build "build/$preset" --target real6_arith_bench >/dev/null
+        cmake --build "build/$preset" --target real6_arith_bench \
+            --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" >/dev/null
     fi
-    if ! grep -q '^CONSOLE_RT_SOFTFLOAT_DIR:PATH=/' "build/$preset/CMakeCache.txt"; then
+    # What the build holds, not what its cache asks for: the benchmark
+    # compiled with SoftFloat, and SoftFloat built.
+    if ! grep -q -- '-DCONSOLE_RT_SOFTFLOAT=1' "build/$preset/build.ninja" 2>/dev/null ||
+        ! [ -f "build/$preset/bench/softfloat/build/Linux-x86_64-GCC/softfloat.a" ]; then
         echo "bench-arith: build/$preset has no SoftFloat 3e: give its folder with" >&2
         echo "  CONSOLE_RT_SOFTFLOAT_DIR=/path/to/softfloat-3e $0 ..." >&2
         echo "(or cmake --preset $preset -DCONSOLE_RT_SOFTFLOAT_DIR=/path/to/softfloat-3e)" >&2
@@ -59,31 +108,74 @@ for preset in "${presets[@]}"; do
     fi
 done
 
+# A share of a core's time spent busy over half a second, in percent.
+busy_percent() {
+    local a b
+    a=($(sed -n "s/^cpu$1 //p" /proc/stat))
+    sleep 0.5
+    b=($(sed -n "s/^cpu$1 //p" /proc/stat))
+    local total=0 idle i
+    for i in "${!b[@]}"; do total=$((total + b[i] - a[i])); done
+    idle=$((b[3] - a[3] + b[4] - a[4]))
+    echo $((total > 0 ? 100 * (total - idle) / total : 0))
+}
+for c in $core_fast $core_portable; do
+    busy=$(busy_percent "$((10#$c))")
+    if [ "$busy" -gt 25 ]; then
+        echo "bench-arith: core $c is $busy% busy with other work: its figures will be slow; pick a free core with -c" >&2
+    fi
+done
+
 out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-IFS=, read -r core_fast core_portable <<<"$core"
-# One run of a build: run_bench CORE PRESET RUN
-run_bench() {
+# The benchmarks running in the background: the script waits for them there,
+# where a signal reaches it at once, and ends them however it ends.
+running=()
+cleanup() {
+    if [ ${#running[@]} != 0 ]; then
+        kill "${running[@]}" 2>/dev/null || true
+        wait "${running[@]}" 2>/dev/null || true
+    fi
+    rm -rf "$out"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+# Starts one run of a build: start_bench CORE PRESET RUN. taskset becomes the
+# benchmark, so that the process started is the one to end.
+start_bench() {
     taskset -c "$1" "build/$2/bench/real6_arith_bench" \
         --benchmark_repetitions="$repetitions" \
         --benchmark_enable_random_interleaving=true \
         --benchmark_min_time="$min_time" \
         --benchmark_filter="$filter" \
         --benchmark_format=json --benchmark_out_format=json \
-        --benchmark_out="$out/$2.$3.json" >/dev/null 2>&1
+        --benchmark_out="$out/$2.$3.json" >/dev/null &
+    running+=("$!")
+}
+# Waits for the runs started; the first to fail ends the script.
+wait_benches() {
+    local pid
+    for pid in "${running[@]}"; do
+        wait -n
+    done
+    running=()
 }
 for ((run = 1; run <= runs; ++run)); do
     if [ -n "$core_portable" ]; then
-        run_bench "$core_fast" bench "$run" &
-        run_bench "$core_portable" bench-portable "$run"
-        wait $!
+        start_bench "$core_fast" bench "$run"
+        start_bench "$core_portable" bench-portable "$run"
+        wait_benches
     elif [ $((run % 2)) = 1 ]; then
         # Each run starts with the other build, so that neither always goes first.
-        run_bench "$core" bench "$run"
-        run_bench "$core" bench-portable "$run"
+        start_bench "$core" bench "$run"
+        wait_benches
+        start_bench "$core" bench-portable "$run"
+        wait_benches
     else
-        run_bench "$core" bench-portable "$run"
-        run_bench "$core" bench "$run"
+        start_bench "$core" bench-portable "$run"
+        wait_benches
+        start_bench "$core" bench "$run"
+        wait_benches
     fi
 done
 
@@ -94,22 +186,26 @@ cpu="$cpu (family $(sed -n 's/^cpu family[[:space:]]*: //p' /proc/cpuinfo | head
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/bench/CMakeCache.txt)
 compiler=$("$compiler" --version | head -n 1)
 
-python3 - "$out" "$runs" "$repetitions" "$min_time" "$core" "$commit" "$cpu" "$compiler" <<'EOF'
+python3 - "$out" "$runs" "$repetitions" "$min_time" "$core" "$commit" "$cpu" "$compiler" "$filter" <<'EOF'
 import glob, json, os, statistics, sys, time
 
-out, runs, repetitions, min_time, core, commit, cpu, compiler = sys.argv[1:]
+out, runs, repetitions, min_time, core, commit, cpu, compiler, filter_ = sys.argv[1:]
 
 def medians(preset):
     """ns per operation, the median of every repetition of every run."""
     times = {}
     for path in glob.glob(os.path.join(out, preset + ".*.json")):
         with open(path) as f:
-            for b in json.load(f)["benchmarks"]:
-                if b.get("run_type") == "iteration" and b.get("items_per_second"):
-                    times.setdefault(b["run_name"], []).append(1e9 / b["items_per_second"])
+            text = f.read()
+        # A filter that matches nothing leaves the file empty.
+        for b in json.loads(text).get("benchmarks", []) if text.strip() else []:
+            if b.get("run_type") == "iteration" and b.get("items_per_second"):
+                times.setdefault(b["run_name"], []).append(1e9 / b["items_per_second"])
     return {name: statistics.median(t) for name, t in times.items()}
 
 fast, portable = medians("bench"), medians("bench-portable")
+if not fast and not portable:
+    sys.exit("bench-arith: no benchmark matches the filter %r" % filter_)
 # row, the peer rows of double and SoftFloat, the goal against SoftFloat
 rows = [("copy", None, 0), ("load_store", None, 0), ("from_int", None, 0), ("compare", None, 0)]
 for shape in ("", "_chain"):
