@@ -139,6 +139,13 @@ void chain(benchmark::State& state, const std::vector<In>& a, const std::vector<
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// A chain's first operand x, made to wait for the result before it: last's
+// word, and-ed with zero, flipped into x's word.
+Real6 waiting_for(Real6 x, Real6 last, uint64_t zero) {
+    using namespace real6_detail;
+    return real6_of_bits(bits_of(x) ^ (bits_of(last) & zero));
+}
+
 Real6 value_of(Real6 x) {
     return x;
 }
@@ -244,8 +251,7 @@ void register_op(const std::string& name, const std::vector<Real6>& a, const std
     // added.
     RegisterBenchmark(("real6_" + name + "_chain").c_str(), [&, real6](State& s) {
         chain<Real6, Real6Out>(s, a, b, [real6](Real6 x, Real6 y, Real6Out last, uint64_t zero) {
-            using namespace real6_detail;
-            return real6(real6_of_bits(bits_of(x) ^ (bits_of(value_of(last)) & zero)), y);
+            return real6(waiting_for(x, value_of(last), zero), y);
         });
     });
     RegisterBenchmark(("double_" + name + "_chain").c_str(), [&, hard](State& s) {
@@ -275,8 +281,7 @@ void register_checked(const std::string& name, const std::vector<Real6>& a,
                       [&, checked](State& s) { throughput<Real6, Real6>(s, a, b, checked); });
     RegisterBenchmark(("real6_" + name + "_checked_chain").c_str(), [&, checked](State& s) {
         chain<Real6, Real6>(s, a, b, [checked](Real6 x, Real6 y, Real6 last, uint64_t zero) {
-            using namespace real6_detail;
-            return checked(real6_of_bits(bits_of(x) ^ (bits_of(last) & zero)), y);
+            return checked(waiting_for(x, last, zero), y);
         });
     });
 }

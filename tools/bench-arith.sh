@@ -127,6 +127,15 @@ for c in $core_fast $core_portable; do
 done
 
 out=$(mktemp -d)
+# What the table is of, read before the runs: the code they measure, and a
+# failure here costs no benchmarking.
+commit=$(git rev-parse --short HEAD 2>/dev/null || echo "no git checkout")
+git diff --quiet HEAD -- 2>/dev/null || commit="$commit with changes"
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+cpu="$cpu (family $(sed -n 's/^cpu family[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc) cores)"
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/bench/CMakeCache.txt)
+compiler=$("$compiler" --version 2>/dev/null | head -n 1 || echo "${compiler:-unknown compiler}")
+
 # The benchmarks running in the background: the script waits for them there,
 # where a signal reaches it at once, and ends them however it ends.
 running=()
@@ -148,14 +157,14 @@ start_bench() {
         --benchmark_enable_random_interleaving=true \
         --benchmark_min_time="$min_time" \
         --benchmark_filter="$filter" \
-        --benchmark_format=json --benchmark_out_format=json \
+        --benchmark_out_format=json \
         --benchmark_out="$out/$2.$3.json" >/dev/null &
     running+=("$!")
 }
 # Waits for the runs started; the first to fail ends the script.
 wait_benches() {
-    local pid
-    for pid in "${running[@]}"; do
+    local _
+    for _ in "${running[@]}"; do
         wait -n
     done
     running=()
@@ -178,13 +187,6 @@ for ((run = 1; run <= runs; ++run)); do
         wait_benches
     fi
 done
-
-commit=$(git rev-parse --short HEAD)
-git diff --quiet HEAD -- 2>/dev/null || commit="$commit with changes"
-cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
-cpu="$cpu (family $(sed -n 's/^cpu family[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc) cores)"
-compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/bench/CMakeCache.txt)
-compiler=$("$compiler" --version | head -n 1)
 
 python3 - "$out" "$runs" "$repetitions" "$min_time" "$core" "$commit" "$cpu" "$compiler" "$filter" <<'EOF'
 import glob, json, os, statistics, sys, time

@@ -134,6 +134,13 @@ keeps_sites() { # WHAT BINARY
     calls=$("$objdump" -d "$2" | grep -c '<_Z11rt_io_checkv>$')
     [[ $calls == "$sites" ]] && pass || fail "$1: $calls calls of rt_io_check() for its $sites statements"
 }
+# source_line BINARY SEG OFF FILE: the line of FILE (a pattern ending the
+# source's path) that the report location SEG:OFF of BINARY leads to, by
+# addr2line on the byte before the return point; empty when it leads elsewhere.
+source_line() {
+    "$addr2line" -e "$1" "$(printf '%x' $((16#$2 * 16 + 16#$3 - 1)))" |
+        sed -n "s|^.*$4:\([0-9]*\).*$|\1|p"
+}
 # The frame test's calls into the library that end a function of the program:
 # each failure must be reported at its call, not at the call of the function
 # (a sibling call would make it a jump). By input, the call.
@@ -147,8 +154,7 @@ keeps_tail_sites() { # WHAT BINARY INPUT...
         loc=$(printf '%s\r\n' "$input" | "${emulator[@]}" "$bin" |
             sed -n 's/^.* at \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)!\r$/\1 \2/p')
         read -r seg off <<<"$loc"
-        line=$("$addr2line" -e "$bin" "$(printf '%x' $((16#${seg:-0} * 16 + 16#${off:-1} - 1)))" |
-            sed -n 's/^.*real6_checked\.cpp:\([0-9]*\).*$/\1/p')
+        line=$(source_line "$bin" "${seg:-0}" "${off:-1}" 'real6_checked\.cpp')
         [[ -n $line ]] && sed -n "${line}p" "$checked_calls" | grep -qF "${tail_call[$input]}" && pass ||
             fail "$what on '$input': report '$loc' leads to line '$line', not to ${tail_call[$input]}"
     done
@@ -238,8 +244,7 @@ run_case() {
         want=$want" at $seg:$off!\r\n"
         if [[ -n $loc ]]; then
             line=$(mark_line "$mark")
-            got_line=$("$addr2line" -e "$bin" "$(printf '%x' $((16#$seg * 16 + 16#$off - 1)))" |
-                sed -n 's/^.*square\.cpp:\([0-9]*\).*$/\1/p')
+            got_line=$(source_line "$bin" "$seg" "$off" 'square\.cpp')
             [[ $got_line == "$line" ]] && pass ||
                 fail "${bin##*/} on '$input': report $seg:$off leads to line '$got_line', not $line"
         fi
@@ -315,8 +320,7 @@ leads_to() {
         fail "$p on '$2' ends without a report"
         return
     fi
-    line=$("$addr2line" -e "$prefix/bin/$p" "$(printf '%x' $((16#$seg * 16 + 16#$off - 1)))" |
-        sed -n "s|^.*programs/$p/main\.cpp:\([0-9]*\).*$|\1|p")
+    line=$(source_line "$prefix/bin/$p" "$seg" "$off" "programs/$p/main\\.cpp")
     [[ -n $line ]] && sed -n "${line}p" "$src/programs/$p/main.cpp" | grep -qF -- "$3" && pass ||
         fail "$p on '$2': report $seg:$off leads to main.cpp line '$line', which does not hold '$3'"
 }

@@ -47,6 +47,7 @@ def sleeping_in(pid):
     """(number, first argument) of the system call the process sleeps in;
     None while it runs or may run at once, or sleeps outside a system call;
     True when it sleeps and /proc does not tell in what."""
+    before = _asleep(pid)
     try:
         with open(f"/proc/{pid}/syscall") as f:
             fields = f.read().split()
@@ -57,10 +58,9 @@ def sleeping_in(pid):
         # that is also a task preempted inside the call, a read that has
         # already taken its bytes (and been counted) on its way back: only a
         # task asleep before and after the look waits in it.
-        if not fields[0].isdigit() or not _asleep(pid):
+        if not fields[0].isdigit() or not before or not _asleep(pid):
             return None
-        call = (int(fields[0]), int(fields[1], 16))
-        return call if _asleep(pid) else None
+        return (int(fields[0]), int(fields[1], 16))
     # Not readable here: the state is all there is to go by.
     return True if _asleep(pid) else None
 
