@@ -27,10 +27,7 @@ namespace real6_detail {
 // rounded exponent and bits 8-46 of x the stored bits: round_window and
 // pack_window in one, with no separate carry step.
 constexpr Outcome pack_rounded_sum(uint64_t sign, uint64_t x) {
-    const auto rounded_e = static_cast<Exponent>(static_cast<int64_t>(x) >> 47);
-    if (static_cast<std::uintptr_t>(rounded_e - 1) >= 255)
-        return rounded_e <= 0 ? 0 : overflow_outcome;
-    return sign | (x & stored_bits) | static_cast<uint64_t>(rounded_e);
+    return pack_window(sign, {x, static_cast<Exponent>(static_cast<int64_t>(x) >> 47)});
 }
 
 // w normalised at exponent e: round_pack through pack_rounded_sum.

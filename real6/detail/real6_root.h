@@ -144,6 +144,11 @@ constexpr uint64_t root_estimate(uint64_t ma, int r, int guess) {
     return u;
 }
 
+// The iteration's last estimate for ma and r, in units, by running it.
+constexpr uint64_t root_iteration(uint64_t ma, int r) {
+    return root_estimate(ma, r, root_passes_guess(ma, r));
+}
+
 #if defined(REAL6_HAVE_INT128)
 // The root without the iteration, where the iteration's result is known from
 // the root alone.
@@ -185,7 +190,8 @@ constexpr uint64_t root_estimate(uint64_t ma, int r, int guess) {
 // lies in [floor(S) + 1, floor(S) + 1.93); with f in [0, 1/4 - e_max), in
 // [floor(S) + 3/4, floor(S) + 1); either way u = floor(S + 3/4). Only f in [1/4 - e_max, 1/4)
 // leaves u to the path (the example above has f = 0.0795 with r = 0), and
-// there the iteration runs: about one root in six for r = 0.
+// there the iterated way takes it (about one root in six for r = 0;
+// root_decided, below, says how few of those still run the passes).
 //
 // For r = 1 the accepted pass is always the fifth, from an estimate far
 // closer than L. Count in units of 1 here, with R = sqrt(ma * 2^41) in
@@ -418,7 +424,7 @@ constexpr uint64_t root_decided_at_guess(uint64_t ma, int r, uint64_t s) {
 [[gnu::noinline]] constexpr uint64_t root_iterated(uint64_t ma, int r, uint64_t s) {
     if (const uint64_t u = root_decided_at_guess(ma, r, s); u != 0) [[likely]]
         return u;
-    return root_estimate(ma, r, root_passes_guess(ma, r));
+    return root_iteration(ma, r);
 }
 #endif
 
@@ -434,7 +440,7 @@ constexpr uint64_t root_units(uint64_t ma, int r) {
 }
 #else
 constexpr uint64_t root_units(uint64_t ma, int r) {
-    return root_estimate(ma, r, root_passes_guess(ma, r));
+    return root_iteration(ma, r);
 }
 #endif
 

@@ -1,6 +1,6 @@
 // The iterated way of the square root taken without running the iteration
 // (root_decided, real6/detail/real6_root.h) against the iteration itself:
-// random operands that the exact root leaves open, and rows at the edges of
+// random operands that the close root leaves open, and rows at the edges of
 // its tests, found by search. Without GMP, so that every target runs them.
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ uint64_t root_at_2_21(uint64_t ma, int r) {
 }
 
 uint64_t iteration(uint64_t ma, int r) {
-    return real6_detail::root_estimate(ma, r, real6_detail::root_passes_guess(ma, r));
+    return real6_detail::root_iteration(ma, r);
 }
 
 // The root in units, from the iteration written out on the public operations.

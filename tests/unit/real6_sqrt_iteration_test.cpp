@@ -207,8 +207,7 @@ TEST(Real6Sqrt, DirectRootAgreesWithIteration) {
     int answered = 0;
     for (const Case& c : cases) {
         const uint64_t direct = real6_detail::root_direct(c.ma, c.r);
-        const uint64_t want =
-            real6_detail::root_estimate(c.ma, c.r, real6_detail::root_passes_guess(c.ma, c.r));
+        const uint64_t want = real6_detail::root_iteration(c.ma, c.r);
         if (direct != 0) {
             ++answered;
             ASSERT_EQ(direct, want) << "sqrt " << hex(compose(128 + c.r, c.ma, false));

@@ -11,6 +11,7 @@
 
 #include "real6/detail/real6_wide.h"
 #include "real6/real6.h"
+#include "real6_arith_support.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ TEST(Real6Wide, EveryFormOnRandomOperands) {
 #if defined(REAL6_HAVE_INT128)
 // The bits of a Real6 with exponent byte e, significand m and sign s.
 constexpr uint64_t real6_bits(uint64_t e, uint64_t m, uint64_t s) {
-    return s << 47 | (m & (p39 - 1)) << 8 | e;
+    return real6_detail::bits_of(real6_arith_test::compose(static_cast<int>(e), m, s != 0));
 }
 
 // Windows where the steps that round_pack_once and round_pack_normalised fold
